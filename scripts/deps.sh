@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what building and testing need when it is missing (Debian).
+set -euo pipefail
+need=()
+command -v cmake >/dev/null      || need+=(cmake)
+command -v g++ >/dev/null        || need+=(g++)
+command -v pkg-config >/dev/null || need+=(pkg-config)
+command -v tmux >/dev/null       || need+=(tmux)
+[ -f /usr/include/ncursesw/curses.h ] || [ -f /usr/include/ncurses.h ] || need+=(libncurses-dev)
+[ -f /usr/include/gtest/gtest.h ]         || need+=(libgtest-dev libgmock-dev)
+[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "Installing: ${need[*]}"
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"
+fi

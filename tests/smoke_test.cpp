@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "kernel/version.h"
+
+TEST(Smoke, KernelLinks) { EXPECT_STREQ(quorin::KernelVersion(), "0.1"); }
