@@ -29,6 +29,9 @@ std::string Pattern(size_t length) {
 struct PastEndCase {
   size_t bufSize;
   size_t skip;  // bytes read first
+  friend void PrintTo(const PastEndCase& c, std::ostream* os) {
+    *os << "buffer " << c.bufSize << ", skip " << c.skip;
+  }
 };
 
 class ReadPastEnd : public testing::TestWithParam<PastEndCase> {};
@@ -75,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Buffers, ReadPastEnd,
 struct CopyCase {
   size_t length;
   size_t bufSize;
+  friend void PrintTo(const CopyCase& c, std::ostream* os) {
+    *os << c.length << " bytes, buffer " << c.bufSize;
+  }
 };
 
 class ByteExactCopy : public testing::TestWithParam<CopyCase> {};

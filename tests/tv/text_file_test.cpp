@@ -104,6 +104,9 @@ struct LongLineCase {
   size_t length;
   std::string end;
   std::vector<size_t> pieces;
+  friend void PrintTo(const LongLineCase& c, std::ostream* os) {
+    *os << c.length << " bytes, " << c.pieces.size() << " pieces";
+  }
 };
 
 class TextFileLongLines : public testing::TestWithParam<LongLineCase> {};
