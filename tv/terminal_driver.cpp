@@ -80,7 +80,11 @@ void InstallHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_sigaction = OnExitSignal;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
-  for (size_t i = 0; i < kSignalCount; ++i) sigaction(kExitSignals[i], &action, &g_previous[i]);
+  for (size_t i = 0; i < kSignalCount; ++i) {
+    // A signal ignored at start (nohup) stays ignored.
+    sigaction(kExitSignals[i], nullptr, &g_previous[i]);
+    if (g_previous[i].sa_handler != SIG_IGN) sigaction(kExitSignals[i], &action, nullptr);
+  }
   struct sigaction winch{};
   sigemptyset(&winch.sa_mask);
   winch.sa_handler = OnResize;
