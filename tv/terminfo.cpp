@@ -64,6 +64,7 @@ uint16_t FunctionKeyCode(int n, uint8_t& shift) {
 TTerminfo LoadTerminfo(int fd) {
   TTerminfo info;
   int error = 0;
+  if (cur_term != nullptr) del_curterm(cur_term);  // from an earlier open
   g_loaded = setupterm(nullptr, fd, &error) == OK;
   if (!g_loaded) return info;
   info.Loaded = true;

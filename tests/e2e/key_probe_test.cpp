@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <regex>
+#include <cstdlib>
 #include <string>
 
 #include "tmux_session.h"
@@ -26,9 +26,9 @@ std::string WrappedProbeCommand() {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed"
 
 int ProbePid(const TmuxSession& s) {
-  std::smatch m;
   const std::string screen = s.Capture();
-  return std::regex_search(screen, m, std::regex("pid=([0-9]+)")) ? std::stoi(m[1]) : -1;
+  const size_t at = screen.find("pid=");
+  return at == std::string::npos ? -1 : std::atoi(screen.c_str() + at + 4);
 }
 
 struct KeyCase {
