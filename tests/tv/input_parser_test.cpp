@@ -10,6 +10,13 @@ namespace {
 
 constexpr TInputParser::TimeNs kMs = 1'000'000;
 
+// A case's description as a test name.
+std::string TestName(const char* description) {
+  std::string name;
+  for (const char* c = description; *c; ++c) name += std::isalnum(uint8_t(*c)) ? *c : '_';
+  return name;
+}
+
 std::vector<uint16_t> Keys(TInputParser& p) {
   std::vector<uint16_t> out;
   for (TEvent e; p.NextKey(e);) out.push_back(e.KeyDown.KeyCode);
@@ -115,12 +122,7 @@ TEST_P(KeyTable, SplitAtEveryPoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, KeyTable, ::testing::ValuesIn(kKeyCases),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* c = info.param.Name; *c; ++c)
-                             name += std::isalnum(uint8_t(*c)) ? *c : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return TestName(info.param.Name); });
 
 TEST(InputParserTiming, LoneEscWaitsForTheHold) {
   TInputParser p;
@@ -261,12 +263,7 @@ TEST_P(MouseTable, SplitAtEveryPoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, MouseTable, ::testing::ValuesIn(kMouseCases),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* c = info.param.Name; *c; ++c)
-                             name += std::isalnum(uint8_t(*c)) ? *c : '_';
-                           return name;
-                         });
+                         [](const auto& info) { return TestName(info.param.Name); });
 
 TEST(InputParserMouse, KeysAndMouseKeepTheirOwnOrder) {
   TInputParser p;
