@@ -75,7 +75,7 @@ int main() {
       driver->Flush(screen);
       dirty = false;
     }
-    // Idle: wait for input, but never past the end of a held sequence.
+    // Idle: wait for input, briefly, so that a held Esc is seen to expire.
     pollfd p{driver->InputFd(), POLLIN, 0};
     poll(&p, 1, 20);
   }
