@@ -1,0 +1,78 @@
+#pragma once
+// The screen driver for a real terminal. Terminfo comes through ncursesw
+// (setupterm, tigetstr, tigetnum); the terminal modes are set with termios;
+// output is the framework's own diff of the screen buffer, written with
+// write(2); input is read without blocking and parsed by TInputParser.
+//
+// While it is open the terminal is in raw mode (Ctrl-C still interrupts),
+// on the alternate screen, with the keypad in application mode, mouse
+// reports 1000/1002/1006 on and the cursor hidden. All of that is undone by
+// RestoreTerminal: from the destructor, at exit, and from the handlers it
+// installs for SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL and
+// SIGABRT, which then hand the signal on to the previous action (the
+// default one ends the program as it would have).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tv/input_parser.h"
+#include "tv/screen.h"
+#include "tv/screen_diff.h"
+
+namespace tv {
+
+class TTerminalDriver final : public TScreenDriver {
+ public:
+  // Takes over the terminal; nullptr when stdin or stdout is not a terminal
+  // or another terminal driver is open.
+  static std::unique_ptr<TTerminalDriver> Open();
+  ~TTerminalDriver() override;
+  TTerminalDriver(const TTerminalDriver&) = delete;
+  TTerminalDriver& operator=(const TTerminalDriver&) = delete;
+
+  int Width() const override { return Width_; }
+  int Height() const override { return Height_; }
+  void Flush(const TScreenBuffer& buffer) override;
+  void SetCursor(TPoint where, bool visible) override;
+  bool PollKey(TEvent& event) override;
+  bool PollMouse(TEvent& event) override;
+  bool TakeResize() override;
+  bool MousePresent() const override { return MousePresent_; }
+  int InputFd() const override { return InputFd_; }
+
+  // Bytes written to the terminal since it was opened.
+  uint64_t BytesWritten() const { return BytesWritten_; }
+  // True while a sequence read so far waits for its end; Deadline() is then
+  // the monotonic time (ns) at which it is taken as it stands.
+  bool InputHeld() const { return Parser_.Holding(); }
+  TInputParser::TimeNs InputDeadline() const { return Parser_.Deadline(); }
+
+ private:
+  TTerminalDriver(int input_fd, TColourMode mode, bool mouse);
+  void ReadInput();
+  void Write(const std::string& bytes);
+  void ReadSize();
+
+  int InputFd_;
+  bool MousePresent_;
+  int Width_ = 80, Height_ = 25;
+  TScreenDiffEncoder Encoder_;
+  TInputParser Parser_;
+  TPoint Cursor_{0, 0};
+  bool CursorVisible_ = false;
+  bool ClearPending_ = false;
+  uint64_t BytesWritten_ = 0;
+  std::string Out_;
+};
+
+// The terminal driver as the framework's device, or nullptr (see Open).
+std::unique_ptr<TScreenDriver> OpenTerminal();
+
+// Puts the terminal back as it was before the driver opened it: mouse
+// reports, keypad mode, colours, cursor, alternate screen and termios
+// modes. Async-signal-safe (only write(2) of prepared bytes and tcsetattr)
+// and idempotent, so a fatal-signal hook of the application may call it;
+// does nothing when no driver is open.
+void RestoreTerminal();
+
+}  // namespace tv
