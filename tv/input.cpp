@@ -61,7 +61,9 @@ bool GetMouseEvent(TEvent& event) {
   while (Driver->PollMouse(raw)) {
     uint64_t now = Now();
     TPoint where = raw.Mouse.Where;
-    if (raw.What == evMouseDown && (raw.Mouse.Flags & (meWheelUp | meWheelDown))) {
+    // The wheel is no button: whatever class the driver gives a wheel step,
+    // it is passed on as a press that carries only the wheel flag.
+    if (raw.Mouse.Flags & (meWheelUp | meWheelDown)) {
       Fill(event, evMouseDown, Mouse.Held, raw.Mouse.Flags & (meWheelUp | meWheelDown), where);
       return true;
     }

@@ -151,13 +151,19 @@ TEST_F(InputTest, MoveOnlyWhenThePositionChanged) {
 }
 
 TEST_F(InputTest, WheelPassesThroughWithoutPressingAButton) {
-  driver.PushMouse(evMouseDown, TPoint{2, 2}, 0, meWheelDown);
-  TEvent e;
-  ASSERT_TRUE(GetMouseEvent(e));
-  EXPECT_EQ(e.Mouse.Flags & meWheelDown, meWheelDown);
-  EXPECT_EQ(MouseButtonsHeld(), 0);
-  FakeNow += 10 * RepeatDelayMs;
-  EXPECT_EQ(Next(), evNothing);
+  // The terminal's parser reports a wheel step as a move with the flag; other
+  // drivers may report it as a press. Both reach views as a press, no button.
+  for (uint16_t rawClass : {evMouseDown, evMouseMove}) {
+    SCOPED_TRACE(rawClass);
+    driver.PushMouse(rawClass, TPoint{2, 2}, 0, meWheelDown);
+    TEvent e;
+    ASSERT_TRUE(GetMouseEvent(e));
+    EXPECT_EQ(e.What, evMouseDown);
+    EXPECT_EQ(e.Mouse.Flags & meWheelDown, meWheelDown);
+    EXPECT_EQ(MouseButtonsHeld(), 0);
+    FakeNow += 10 * RepeatDelayMs;
+    EXPECT_EQ(Next(), evNothing);
+  }
 }
 
 }  // namespace
