@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 
 #include "kernel/fatal.h"
 #include "kernel/stack.h"
@@ -26,7 +28,15 @@ namespace quorin {
 
 namespace {
 
-TPosixMachine Instance;
+// The machine is never destroyed: a tick may come at any moment until the
+// program ends, and the handler needs it.
+alignas(TPosixMachine) std::byte InstanceStorage[sizeof(TPosixMachine)];
+TPosixMachine* Instance = nullptr;
+
+TPosixMachine& TheMachine() {
+  if (Instance == nullptr) Instance = new (InstanceStorage) TPosixMachine;
+  return *Instance;
+}
 
 constexpr int kTimerSignalOffset = 2;  // the timer signal is SIGRTMIN + 2
 constexpr std::size_t kAltStackBytes = 64 * 1024;
@@ -41,14 +51,14 @@ struct sigaction PreviousBus {};
 QUORIN_SWITCH_SECTION void TimerSignalHandler(int, siginfo_t*, void* context) {
   const int savedErrno = errno;
   const auto* uc = static_cast<const ucontext_t*>(context);
-  Instance.OnTimerSignal(reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]),
+  Instance->OnTimerSignal(reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]),
                          reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RSP]));
   errno = savedErrno;
 }
 
 void FaultHandler(int signal, siginfo_t* info, void* context) {
   const auto* uc = static_cast<const ucontext_t*>(context);
-  Instance.OnFault(info->si_addr, reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RSP]));
+  Instance->OnFault(info->si_addr, reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RSP]));
   // Not a stack overflow: the previous handler (or the default action) takes
   // the fault when the instruction runs again.
   sigaction(signal, signal == SIGSEGV ? &PreviousSegv : &PreviousBus, nullptr);
@@ -83,11 +93,25 @@ int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * kNsPerSecond
 }  // namespace
 
 TMachine& DefaultMachine() {
-  UseMachine(Instance);
-  return Instance;
+  UseMachine(TheMachine());
+  return TheMachine();
 }
 
-TPosixMachine& PosixMachine() { return Instance; }
+TPosixMachine& PosixMachine() { return TheMachine(); }
+
+namespace {
+
+// At exit the timer stops: no tick may switch flows while the program's
+// objects are being destroyed.
+void StopTimerAtExit() { Instance->Shutdown(); }
+
+}  // namespace
+
+void TPosixMachine::Shutdown() {
+  DisableInterrupts();
+  if (TimerCreated) timer_delete(Timer);
+  TimerCreated = false;
+}
 
 void TPosixMachine::Open() {
   if (Opened) return;
@@ -136,6 +160,7 @@ void TPosixMachine::Open() {
   SetDosDate(ReadRtcDate().Date);
   SetDosTime(ReadRtcTime().Time, 0);
   SetTimerDivisor(kStandardDivisor);
+  atexit(&StopTimerAtExit);
 }
 
 bool TPosixMachine::OwnCode(const void* pc) const {

@@ -51,6 +51,9 @@ class TPosixMachine final : public TMachine {
   uint32_t CountTickLoop() override;
   void Halt(int wakeFd) override;
 
+  // Stops the timer for good, with interrupts off (done at exit).
+  void Shutdown();
+
   int TimerSignal() const { return SignalNumber; }
   // The timer signal's handler body (public for the handler function only).
   void OnTimerSignal(const void* pc, const void* sp);
