@@ -1,10 +1,10 @@
 // The whole cost of one tick on the POSIX machine against a bare signal.
 //
-// A busy loop reads the time-stamp counter and a tick count at every step; a
-// step that took far longer than the others and saw the tick count move (in
-// it or in the step before) was interrupted by the tick, and its length is what the tick cost the
-// interrupted code: delivery, handler, return and, for the kernel, the
-// tick's work and any switch. Steps interrupted by the host alone (its own
+// A busy loop reads the time-stamp counter and a tick count at every step.
+// A step that took far longer than the others and saw the tick count move
+// (in it or in the step before) was interrupted by the tick, and its length
+// is what the tick cost the interrupted code: delivery, handler, return
+// and, for the kernel, the tick's work and any switch. Steps interrupted by the host alone (its own
 // timer interrupts, other programs) are left out. The loop runs in a busy
 // process and in the UI context alike (they share the last stamp), so the
 // time a context spends on its own turn is work, not cost, and only the
