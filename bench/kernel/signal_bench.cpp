@@ -8,7 +8,7 @@
 // timer interrupts, other programs) are left out. The loop runs in a busy
 // process and in the UI context alike (they share the last stamp), so the
 // time a context spends on its own turn is work, not cost, and only the
-// interruptions count. Measured at 100 and 1000 Hz:
+// interruptions count. Measured at 100 and 1000 Hz, alternating:
 //   - Bare: a POSIX timer delivering a real-time signal to a handler that
 //     only counts it.
 //   - Kernel: the kernel ticking in the Real mode with one busy process.
@@ -31,7 +31,7 @@
 namespace quorin {
 namespace {
 
-constexpr double kRunSeconds = 2.0;
+constexpr double kRunSeconds = 1.0;
 constexpr uint64_t kMinGapCycles = 1500;        // an ordinary step takes a few dozen
 constexpr uint64_t kMaxGapCycles = 20'000'000;  // beyond: the host took the processor
 constexpr std::size_t kMaxGaps = 1 << 16;
@@ -103,8 +103,6 @@ void Report(benchmark::State& state, const TRun& run) {
   state.counters["interruptions"] = run.Interruptions;
 }
 
-double BareMedian[2] = {0, 0};  // at 100 and 1000 Hz, for the kernel's ratio
-
 volatile uint32_t BareTicks = 0;
 uint32_t ReadBareTicks() { return BareTicks; }
 uint32_t ReadBiosTicks() { return PosixMachine().BiosTicks(); }
@@ -114,11 +112,10 @@ void BM_NoTimer(benchmark::State& state) {
   for (auto _ : state) Report(state, Measure());
 }
 
-void EmptyHandler(int, siginfo_t*, void*) {}
 void CountingHandler(int, siginfo_t*, void*) { BareTicks = BareTicks + 1; }
+void EmptyHandler(int, siginfo_t*, void*) {}
 
-void BM_BareTimerSignal(benchmark::State& state) {
-  const int hz = int(state.range(0));
+TRun MeasureBare(int hz) {
   const int signal = SIGRTMIN + 6;
   ReadTicks = &ReadBareTicks;
   struct sigaction action {};
@@ -135,12 +132,9 @@ void BM_BareTimerSignal(benchmark::State& state) {
   const long period = 1000000000L / hz;
   itimerspec spec{{0, period}, {0, period}};
   timer_settime(timer, 0, &spec, nullptr);
-  for (auto _ : state) {
-    const TRun run = Measure();
-    Report(state, run);
-    BareMedian[hz == 100 ? 0 : 1] = run.MedianGapNs;
-  }
+  const TRun run = Measure();
   timer_delete(timer);
+  return run;
 }
 
 void Busy() {
@@ -148,19 +142,38 @@ void Busy() {
     for (int i = 0; i < 4096; ++i) Step();
 }
 
-void BM_KernelTick(benchmark::State& state) {
-  const int hz = int(state.range(0));
+TRun MeasureKernel(int hz) {
   UseMachine(PosixMachine());
   KernelInit(smReal, uint16_t(hz));
   ReadTicks = &ReadBiosTicks;
   StartProcess(NewProcess<TProcess>("Busy", true, 100, 500, 0, BytesToParas(4096), &Busy, nullptr));
-  for (auto _ : state) {
-    const TRun run = Measure();
-    Report(state, run);
-    const double bare = BareMedian[hz == 100 ? 0 : 1];
-    if (bare > 0) state.counters["vs_bare"] = run.MedianGapNs / bare;
-  }
+  const TRun run = Measure();
   KernelDone();
+  return run;
+}
+
+double Median3(double a, double b, double c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+
+// Bare and kernel runs alternate three times at the same rate; the median
+// of each side's three medians is reported, and their ratio.
+void BM_TickCost(benchmark::State& state) {
+  const int hz = int(state.range(0));
+  for (auto _ : state) {
+    TRun bare[3], kernel[3];
+    for (int r = 0; r < 3; ++r) {
+      bare[r] = MeasureBare(hz);
+      kernel[r] = MeasureKernel(hz);
+    }
+    const double bareNs = Median3(bare[0].MedianGapNs, bare[1].MedianGapNs, bare[2].MedianGapNs);
+    const double kernelNs = Median3(kernel[0].MedianGapNs, kernel[1].MedianGapNs, kernel[2].MedianGapNs);
+    state.counters["bare_ns"] = bareNs;
+    state.counters["kernel_ns"] = kernelNs;
+    state.counters["vs_bare"] = kernelNs / bareNs;
+    state.counters["bare_loops_per_s"] =
+        Median3(bare[0].LoopsPerSecond, bare[1].LoopsPerSecond, bare[2].LoopsPerSecond);
+    state.counters["kernel_loops_per_s"] =
+        Median3(kernel[0].LoopsPerSecond, kernel[1].LoopsPerSecond, kernel[2].LoopsPerSecond);
+  }
 }
 
 // A signal sent to the own thread and handled: the round trip alone.
@@ -176,12 +189,9 @@ void BM_BareSignalRoundTrip(benchmark::State& state) {
   for (auto _ : state) syscall(SYS_tgkill, pid, tid, signal);
 }
 
-// The bare runs come first: once the kernel's machine is open its own timer
-// keeps ticking at the standard rate.
 BENCHMARK(BM_NoTimer)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareTimerSignal)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSignalRoundTrip);
-BENCHMARK(BM_KernelTick)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickCost)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorin
