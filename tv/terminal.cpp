@@ -21,7 +21,8 @@ void TTerminal::Append(std::string_view text) {
   }
   while (Buffer_.size() + text.size() > BufSize) {
     size_t end = Buffer_.find('\n');
-    if (end == std::string::npos) Buffer_.clear();
+    // One unfinished line fills the buffer: only its oldest bytes go.
+    if (end == std::string::npos) Buffer_.erase(0, Buffer_.size() + text.size() - BufSize);
     else Buffer_.erase(0, end + 1);
   }
   Buffer_.append(text);

@@ -1,8 +1,8 @@
 #pragma once
 // TTerminal: a text device that keeps the latest text written to it in a
 // buffer of BufSize bytes and shows it as lines. When new text does not fit,
-// the oldest lines are pushed out whole (text longer than the whole buffer
-// keeps only its last BufSize bytes). After every write the view scrolls to
+// the oldest lines are pushed out whole; a single line longer than the
+// buffer keeps its last BufSize bytes. After every write the view scrolls to
 // the newest line and the cursor stands where the next character goes.
 // The line being written (after the last line end) counts as a line.
 // A CR is dropped, so "\r\n" ends a line like "\n".
