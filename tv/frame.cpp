@@ -133,20 +133,14 @@ void TFrame::HandleEvent(TEvent& event) {
       }
       p = MakeLocal(event.Mouse.Where);
       if (p.Y == 0 && p.X >= CloseIconX && p.X <= CloseIconX + 2) {
-        TEvent close;
-        close.What = evCommand;
-        close.Message = MessageEvent{cmClose, window};
-        PutEvent(close);
+        PutCommand(cmClose, window);
       }
       ClearEvent(event);
       return;
     }
     bool onZoom = p.X >= w - ZoomIconFromRight && p.X <= w - ZoomIconFromRight + 2;
     if ((window->Flags & wfZoom) && ((active && onZoom) || (event.Mouse.Flags & meDoubleClick))) {
-      TEvent zoom;
-      zoom.What = evCommand;
-      zoom.Message = MessageEvent{cmZoom, window};
-      PutEvent(zoom);
+      PutCommand(cmZoom, window);
       ClearEvent(event);
       return;
     }
