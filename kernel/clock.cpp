@@ -1,0 +1,102 @@
+#include "kernel/clock.h"
+
+#include <algorithm>
+
+#include "kernel/dispatcher.h"
+#include "kernel/machine.h"
+
+namespace quorin {
+
+uint16_t TimerHz = 0;
+uint16_t TimerDivisor = 0;
+int32_t SecondMs = 0;
+int16_t TicksThisSecond = 0;
+uint8_t LastClockSecond = 0;
+int32_t StartTimeOfDay = 0;
+uint16_t SpeedFigure = 0;
+
+namespace {
+
+// Beyond this many ticks of error in one second the correction stops
+// growing: it moves the divisor by half of itself at most.
+constexpr int32_t kMaxTickError = 256;
+constexpr int32_t kCorrectionDivisor = 512;
+
+int32_t FloorDiv(int32_t a, int32_t b) {
+  int32_t q = a / b;
+  if (a % b != 0 && (a < 0) != (b < 0)) --q;
+  return q;
+}
+
+}  // namespace
+
+uint16_t CorrectedDivisor(uint16_t divisor, int16_t tickError) {
+  // The divisor is read as the unsigned count it is (divisors above 32767
+  // belong to the slow rates), so the correction always moves the rate
+  // against the error.
+  const int32_t d = divisor;
+  const int32_t error = std::clamp<int32_t>(tickError, -kMaxTickError, kMaxTickError);
+  const int32_t corrected = d + FloorDiv(d * error, kCorrectionDivisor);
+  return uint16_t(std::clamp<int32_t>(corrected, 1, 0xFFFF));
+}
+
+void TrackSecond() {
+  const TClockTime now = ReadClockTime();
+  if (now.Second == LastClockSecond) return;
+  TInterruptsOff off;
+  LastClockSecond = now.Second;
+  SecondMs += 1000;
+  TicksThisSecond = int16_t(TicksThisSecond - TimerHz);
+  if (TicksThisSecond != 0) Machine().SetTimerDivisor(CorrectedDivisor(TimerDivisor, TicksThisSecond));
+}
+
+uint16_t GetTimerHz() { return TimerHz; }
+
+int16_t MsToTicks(int16_t ms) { return int16_t(int32_t(ms) * TimerHz / 1000); }
+
+int32_t TicksToMs(int32_t ticks) { return TimerHz == 0 ? 0 : ticks * 1000 / TimerHz; }
+
+int32_t NowMs() {
+  TInterruptsOff off;
+  if (TimerHz == 0) return SecondMs;
+  return SecondMs + int32_t(TicksThisSecond) * 1000 / TimerHz;
+}
+
+int32_t GetStartTime() { return StartTimeOfDay; }
+
+void Sleep(int16_t ms) {
+  if (CurrentProcess != nullptr)
+    CurrentProcess->Suspend(ms);
+  else
+    BusyDelay(ms);
+}
+
+void BusyDelay(int16_t ms) {
+  uint16_t n = uint16_t(int32_t(ms) * TimerHz / 1000);
+  uint8_t last = uint8_t(Machine().BiosTicks());
+  do {
+    Yield();
+    const uint8_t now = uint8_t(Machine().BiosTicks());
+    if (n != 0) {
+      const uint16_t elapsed = now >= last ? uint16_t(now - last) : uint16_t(256 - (last - now));
+      n = elapsed > n ? uint16_t(0) : uint16_t(n - elapsed);
+      last = now;
+    }
+  } while (n != 0);
+}
+
+TClockTime ReadClockTime() {
+  TInterruptsOff off;
+  TRtcTime r = Machine().ReadRtcTime();
+  while (r.UpdateInProgress) r = Machine().ReadRtcTime();
+  return r.Time;
+}
+
+TClockDate ReadClockDate() {
+  TInterruptsOff off;
+  TRtcDate r = Machine().ReadRtcDate();
+  while (r.UpdateInProgress) r = Machine().ReadRtcDate();
+  return r.Date;
+}
+
+}  // namespace quorin

@@ -1,0 +1,55 @@
+#pragma once
+// The kernel's time base, start and stop: the tick rate, the millisecond
+// clock kept in step with the real-time clock, conversions, waits, and the
+// time of day.
+#include <cstdint>
+
+#include "kernel/calendar.h"
+
+namespace quorin {
+
+constexpr uint16_t kMinTimerHz = 20;
+constexpr uint16_t kMaxTimerHz = 1000;
+constexpr uint16_t kWindowsTimerHz = 18;
+constexpr uint16_t kWindowsDivisor = 0xFFFF;
+constexpr int32_t kMaxScanTimesLen = 8000;
+
+extern uint16_t TimerHz;         // 0 before KernelInit
+extern uint16_t TimerDivisor;    // base divisor for TimerHz; never corrected
+extern int32_t SecondMs;         // kernel clock at the last clock-second boundary
+extern int16_t TicksThisSecond;  // ticks since then, less TimerHz per boundary
+extern uint8_t LastClockSecond;
+extern int32_t StartTimeOfDay;   // ms since midnight at the start, whole seconds
+extern uint16_t SpeedFigure;
+
+// Starts the kernel in Mode (0 Pseudo, 1 Real, 2 Force, else Pseudo) at Hz
+// (0: the speed figure; clamped to 20..1000; 18 under Windows).
+void KernelInit(uint8_t mode, uint16_t hz);
+// Sets the DOS clock from the real-time clock, restores the timer and the
+// vectors and destroys every process. Call in the UI context.
+void KernelDone();
+bool KernelRunning();
+
+uint16_t CalibrateSpeed();
+void SyncSecond();
+void TrackSecond();
+// The divisor TrackSecond programs for a tick error (ticks too many > 0).
+uint16_t CorrectedDivisor(uint16_t divisor, int16_t tickError);
+
+uint16_t GetTimerHz();
+int16_t MsToTicks(int16_t ms);
+int32_t TicksToMs(int32_t ticks);
+int32_t NowMs();  // milliseconds since KernelInit
+int32_t GetStartTime();
+
+// In a process: its Suspend(ms) (ms <= 0 sleeps until resumed). In the UI
+// context: BusyDelay(ms).
+void Sleep(int16_t ms);
+// Waits about ms milliseconds while yielding (at least one yield).
+void BusyDelay(int16_t ms);
+
+TClockTime ReadClockTime();
+TClockDate ReadClockDate();
+void RestoreDosClock();
+
+}  // namespace quorin

@@ -1,0 +1,172 @@
+#include "kernel/dispatcher.h"
+
+#include "kernel/clock.h"
+#include "kernel/fatal.h"
+#include "kernel/machine.h"
+#include "kernel/switch.h"
+#include "kernel/system_table.h"
+
+namespace quorin {
+
+TProcess* CurrentProcess = nullptr;
+int16_t NextIndex = 0;
+void* MainContext = nullptr;
+uint16_t SliceTicks = 0;
+uint16_t SliceCount = 0;
+uint16_t ScanCount = 0;
+int32_t* ScanTimes = nullptr;
+int32_t ScanTimesLen = 1;
+uint8_t LastTickByte = 0;
+uint16_t SwitchMode = smPseudo;
+
+extern THandler SavedTimerHandler;  // the timer vector found by KernelInit (clock)
+
+namespace {
+
+void SwitchOn(TProcess* from, TChoice choice) {
+  SwitchContext(from, false, choice.Process, choice.Kind == TChoiceKind::Start);
+}
+
+void RecordScanPass() {
+  ++ScanCount;
+  if (ScanTimes != nullptr) ScanTimes[ScanCount % ScanTimesLen] = NowMs();
+}
+
+void CountDownDelays() {
+  if (SystemTable == nullptr) return;
+  for (int16_t i = 0; i < SystemTable->Count(); ++i) {
+    TProcess* p = SystemTable->At(i);
+    if (p->Delay > 0) --p->Delay;
+  }
+}
+
+// The overrun penalty: priority 65535, a sleep as long as it was allowed to
+// run, the last place in the table.
+void Punish(TProcess* p) {
+  p->TimeLeft = p->TimeLimit;
+  p->Priority = kPunishedPriority;
+  p->Delay = int16_t(p->TimeLimit);
+  --NextIndex;
+  if (NextIndex < 0 || SystemTable->At(NextIndex) != p) Panic("NextIndex does not follow the current process");
+  SystemTable->AtDelete(NextIndex);
+  SystemTable->Append(p);
+}
+
+}  // namespace
+
+TChoice ChooseNext() {
+  if (SystemTable == nullptr) return {};
+  for (int16_t i = NextIndex < 0 ? int16_t(0) : NextIndex; i < SystemTable->Count(); ++i) {
+    TProcess* p = SystemTable->At(i);
+    const uint16_t run = p->State & psRunMask;
+    if (run == psActive && p->LockCount == 0 && p->Delay == 0) {
+      NextIndex = int16_t(i + 1);
+      return {TChoiceKind::Resume, p};
+    }
+    if (run == psRestart) {
+      NextIndex = int16_t(i + 1);
+      p->State = psActive;
+      p->Delay = 0;
+      p->TimeLeft = p->TimeLimit;
+      p->LockCount = 0;
+      p->SwitchLock = 0;
+      return {TChoiceKind::Start, p};
+    }
+  }
+  return {};
+}
+
+void FollowCurrentProcess() {
+  if (CurrentProcess != nullptr && SystemTable != nullptr)
+    NextIndex = int16_t(SystemTable->IndexOf(CurrentProcess) + 1);
+}
+
+void TimerTick() {
+  if (SavedTimerHandler != nullptr) SavedTimerHandler();
+  CountDownDelays();
+  ++TicksThisSecond;
+  if (Machine().DosBusy() != 0) return;
+  TProcess* p = CurrentProcess;
+  if (p != nullptr ? p->SwitchLock != 0 : MainSwitchLock != 0) return;
+  RecordScanPass();
+  if (p != nullptr) {
+    if (p->TimeLeft > 0)
+      --p->TimeLeft;
+    else
+      Punish(p);
+  } else {
+    SliceCount = SliceTicks;
+  }
+  NextIndex = 0;
+  TChoice choice;
+  if (SliceCount == 0) {
+    SliceCount = SliceTicks;
+  } else {
+    --SliceCount;
+    choice = ChooseNext();
+  }
+  if (choice.Kind == TChoiceKind::None) SliceCount = SliceTicks;
+  SwitchOn(p, choice);
+}
+
+void YieldEntry() {
+  PollTick();
+  TProcess* p = CurrentProcess;
+  if (p != nullptr) {
+    p->TimeLeft = p->TimeLimit;
+  } else {
+    SliceCount = SliceTicks;
+    RecordScanPass();
+    NextIndex = 0;
+  }
+  SwitchOn(p, ChooseNext());
+}
+
+void DispatchNextEntry() {
+  const TChoice choice = ChooseNext();
+  if (choice.Kind == TChoiceKind::None) SliceCount = SliceTicks;
+  SwitchContext(nullptr, true, choice.Process, choice.Kind == TChoiceKind::Start);
+}
+
+void Yield() { Machine().Interrupt(TVector::Yield); }
+
+void DispatchNext() {
+  Machine().Interrupt(TVector::Dispatch);
+  Panic("DispatchNext came back");
+}
+
+void PollTick() {
+  const uint8_t now = uint8_t(Machine().BiosTicks());
+  if (now == LastTickByte) return;
+  if (SwitchMode == smPseudo) {
+    CountDownDelays();
+    ++TicksThisSecond;
+  }
+  TrackSecond();
+  LastTickByte = uint8_t(Machine().BiosTicks());
+}
+
+void KernelIdle() {
+  if (SwitchMode == smReal) {
+    TInterruptsOff off;
+    PollTick();
+  } else {
+    Yield();
+  }
+}
+
+int32_t GetScanRate() {
+  TInterruptsOff off;
+  if (ScanTimes == nullptr) return 0;
+  const int32_t i = ScanCount % ScanTimesLen;
+  const int32_t j = (i + 1) % ScanTimesLen;
+  int32_t span = ScanTimes[i] - ScanTimes[j];
+  if (span == 0) span = 1000;
+  return (ScanTimesLen - 1) * 1000 / span;
+}
+
+uint16_t GetSwitchMode() { return SwitchMode; }
+
+void KernelHalt(int fd) { Machine().Halt(fd); }
+
+}  // namespace quorin

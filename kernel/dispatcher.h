@@ -1,0 +1,68 @@
+#pragma once
+// The dispatcher: which context runs next, at every switching point. Its
+// three entries run with interrupts off: TimerTick (the tick, vectors 08h
+// and 80h), the yield entry (81h) and the dispatch entry (82h).
+#include <cstdint>
+
+#include "kernel/process.h"
+
+namespace quorin {
+
+// Switching modes.
+constexpr uint16_t smPseudo = 0;  // no pre-emption; ticks counted by polling
+constexpr uint16_t smReal = 1;    // pre-emptive; the idle UI context keeps the processor
+constexpr uint16_t smForce = 2;   // pre-emptive; the idle UI context yields
+
+// Dispatcher state, set up by KernelInit.
+extern TProcess* CurrentProcess;  // nullptr: the UI context runs
+extern int16_t NextIndex;         // table index where the next scan starts
+extern void* MainContext;         // saved context of the UI context
+extern uint16_t SliceTicks;       // ticks given to processes before the UI context gets one
+extern uint16_t SliceCount;
+extern uint16_t ScanCount;        // scheduler passes, wrapping
+extern int32_t* ScanTimes;        // ring of NowMs stamps, one per pass
+extern int32_t ScanTimesLen;
+extern uint8_t LastTickByte;
+extern uint16_t SwitchMode;
+
+// Gives up the processor. A process returns when it is chosen again; the UI
+// context when the processes have had their turn.
+void Yield();
+// Passes control to the next choice without saving the caller, which no
+// longer exists. Never returns. Used by Delete of the current process.
+[[noreturn]] void DispatchNext();
+
+// The tick entry (runs with interrupts off, from the timer interrupt).
+void TimerTick();
+// The yield and dispatch entries behind Yield and DispatchNext.
+void YieldEntry();
+void DispatchNextEntry();
+
+enum class TChoiceKind : uint8_t { None, Resume, Start };
+struct TChoice {
+  TChoiceKind Kind = TChoiceKind::None;
+  TProcess* Process = nullptr;
+};
+// The first runnable or restarting entry from NextIndex on. Interrupts off.
+TChoice ChooseNext();
+
+// Re-establishes NextIndex as the current process's index + 1 (nothing in
+// the UI context). Every change of the table's order made while a process
+// is current ends with it. Interrupts off or the switch lock held.
+void FollowCurrentProcess();
+
+// Counts a tick per observed change of the BIOS tick count (Pseudo mode)
+// and keeps the kernel clock in step. Interrupts off.
+void PollTick();
+// The UI context's idle step: Yield in the Pseudo and Force modes, PollTick
+// in the Real mode.
+void KernelIdle();
+// Scheduler passes per second over the scan ring.
+int32_t GetScanRate();
+uint16_t GetSwitchMode();
+
+// The UI context's idle halt: waits for the next tick or until fd is
+// readable (-1: tick only), never longer than one tick.
+void KernelHalt(int fd);
+
+}  // namespace quorin

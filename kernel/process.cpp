@@ -1,0 +1,159 @@
+#include "kernel/process.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kernel/clock.h"
+#include "kernel/dispatcher.h"
+#include "kernel/machine.h"
+#include "kernel/switch.h"
+#include "kernel/system_table.h"
+
+namespace quorin {
+
+uint16_t MainSwitchLock = 0;
+
+TProcess::TProcess(const char* name, bool start, int16_t priority, uint16_t timeLimitMs, uint16_t boxSize,
+                   uint16_t stackParas, TProcessBody entry, void* param) {
+  timeLimitMs = std::clamp(timeLimitMs, kMinTimeLimitMs, kMaxTimeLimitMs);
+  boxSize = std::min(boxSize, kMaxBoxSize);
+  stackParas = std::clamp(stackParas, kMinStackParas, kMaxStackParas);
+  if (LowMemory()) return;
+  if (name == nullptr || name[0] == '\0') return;
+  const std::size_t length = std::min<std::size_t>(std::strlen(name), kMaxNameLength);
+  Name.reset(new (std::nothrow) char[length + 1]);
+  if (!Name) return;
+  std::memcpy(Name.get(), name, length);
+  Name[length] = '\0';
+  State = start ? psRestart : psPassive;
+  Priority = uint16_t(priority) > kMaxPriority ? kMaxPriority : uint16_t(priority);
+  TimeLimit = uint16_t(MsToTicks(int16_t(timeLimitMs)));
+  TimeLeft = TimeLimit;
+  // Mailbox module: when boxSize != 0, MailBox := a new mailbox of capacity
+  // boxSize; when that fails, release Name and fail.
+  (void)boxSize;
+  StackSize = uint16_t(stackParas * 16);  // at most 32768
+  if (!Stack.Allocate(StackBlockBytes(StackSize))) {
+    // Mailbox module: destroy the mailbox here.
+    Name.reset();
+    return;
+  }
+  Entry = entry;
+  Param = param;
+  Built = true;
+}
+
+TProcess::~TProcess() {
+  TSwitchLocked locked;
+  Name.reset();
+  // Mailbox module: release OutMessage (ReleaseMessage) and destroy MailBox.
+  if (Current()) DeferStackRelease(std::move(Stack));
+  Stack.Release();
+}
+
+bool TProcess::Current() const { return this == CurrentProcess; }
+
+void TProcess::Lock() {
+  if (LockCount != 0xFFFF) ++LockCount;
+  if (Current()) Yield();
+}
+
+void TProcess::Unlock() {
+  if (LockCount > 0) --LockCount;
+}
+
+void TProcess::Suspend(int16_t ms) {
+  Delay = ms > 0 ? MsToTicks(ms) : int16_t(-1);
+  if (Delay == 0) Delay = 1;
+  TimeLeft = TimeLimit;
+  if (Current()) Yield();
+}
+
+void TProcess::Resume() { Delay = 0; }
+
+void TProcess::Stop() {
+  State = psPassive;
+  if (Current()) Yield();
+}
+
+void TProcess::Restart() {
+  State = psRestart;
+  if (Current()) Yield();
+}
+
+void TProcess::Delete() {
+  // Interrupts stay off from the removal to the switch: no tick may look at
+  // the current process once its record is gone.
+  const bool was = Machine().DisableInterrupts();
+  const bool current = Current();
+  if (SystemTable != nullptr) SystemTable->AtDelete(SystemTable->IndexOf(this));
+  delete this;
+  if (current) {
+    if (NextIndex > 0) --NextIndex;
+    DispatchNext();
+  }
+  Machine().RestoreInterrupts(was);
+}
+
+KernelResult StartProcess(TProcess* p) {
+  if (p == nullptr || SystemTable == nullptr) return krOk;
+  TSwitchLocked locked;
+  if (SystemTable->FindByName(p->Name.get()) != nullptr) return krProcessExists;
+  if (SystemTable->Full()) return krTableFull;
+  TInterruptsOff off;
+  SystemTable->Insert(p);
+  FollowCurrentProcess();
+  return krOk;
+}
+
+uint16_t BytesToParas(uint16_t bytes) { return uint16_t(bytes / 16 + 1); }
+
+bool LowMemory() { return Machine().HeapLargestBlock() < kLowMemoryBytes; }
+
+uint32_t StackFree(const TProcess* p) {
+  if (p == nullptr) return 0;
+  return p->Stack.NeverWritten();
+}
+
+TProcess* GetCurrentProcess() { return CurrentProcess; }
+
+const char* GetCurrentName() { return CurrentProcess != nullptr ? CurrentProcess->Name.get() : ""; }
+
+void* GetParam() { return CurrentProcess != nullptr ? CurrentProcess->Param : nullptr; }
+
+namespace {
+
+// How far above a guard page a stack pointer still means an overflow: the
+// kernel could not lay a signal frame there.
+constexpr std::ptrdiff_t kOverflowZone = 8192;
+
+bool Overflowed(const TProcess* p, const void* address, const void* sp) {
+  if (p == nullptr) return false;
+  const auto* s = static_cast<const std::byte*>(sp);
+  return p->Stack.GuardHolds(address) || p->Stack.GuardHolds(sp) ||
+         (p->Stack.Holds(sp) && s - p->Stack.Bottom() < kOverflowZone);
+}
+
+}  // namespace
+
+const char* LocateStackFault(const void* address, const void* sp) {
+  if (Overflowed(CurrentProcess, address, sp)) return CurrentProcess->Name.get();
+  if (SystemTable == nullptr) return nullptr;
+  for (int16_t i = 0; i < SystemTable->Count(); ++i)
+    if (Overflowed(SystemTable->At(i), address, sp)) return SystemTable->At(i)->Name.get();
+  return nullptr;
+}
+
+void LockSwitch() {
+  TInterruptsOff off;
+  uint16_t& count = CurrentProcess != nullptr ? CurrentProcess->SwitchLock : MainSwitchLock;
+  if (count != 0xFFFF) ++count;
+}
+
+void UnlockSwitch() {
+  TInterruptsOff off;
+  uint16_t& count = CurrentProcess != nullptr ? CurrentProcess->SwitchLock : MainSwitchLock;
+  if (count > 0) --count;
+}
+
+}  // namespace quorin

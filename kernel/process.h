@@ -1,0 +1,148 @@
+#pragma once
+// Processes: the unit of concurrent work. A process owns a name, a priority,
+// a stack of its own, an optional mailbox, a body and the body's parameter.
+// Its control operations are virtual so that a process type can extend or
+// disable them.
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "kernel/result.h"
+#include "kernel/stack.h"
+
+namespace quorin {
+
+class TMessage;  // the mailbox module's types
+class TMailBox;
+
+// Run states (State and psRunMask) and wait flags.
+constexpr uint16_t psPassive = 0;
+constexpr uint16_t psRestart = 1;
+constexpr uint16_t psActive = 2;
+constexpr uint16_t psRunMask = 3;
+constexpr uint16_t psSending = 0x04;
+constexpr uint16_t psReceiving = 0x08;
+
+// Fixed limits of the process record.
+constexpr uint16_t kMinTimeLimitMs = 100;
+constexpr uint16_t kMaxTimeLimitMs = 500;
+constexpr uint16_t kMaxBoxSize = 16380;
+constexpr uint16_t kMinStackParas = 16;
+constexpr uint16_t kMaxStackParas = 2048;
+constexpr uint16_t kMaxPriority = 32767;
+constexpr uint16_t kPunishedPriority = 65535;
+constexpr uint32_t kLowMemoryBytes = 16384;
+constexpr int kMaxNameLength = 255;
+
+using TProcessBody = void (*)();
+
+class TProcess {
+ public:
+  // The constructor. Clamps the time limit to 100..500 ms, the mailbox size
+  // to 16380 and the stack to 16..2048 paragraphs; a negative priority
+  // becomes 32767. Fails (Constructed() false, everything taken released)
+  // when memory is low, the name is empty or the stack cannot be had.
+  // Build processes through NewProcess, which turns a failure into nullptr.
+  TProcess(const char* name, bool start, int16_t priority, uint16_t timeLimitMs, uint16_t boxSize,
+           uint16_t stackParas, TProcessBody entry, void* param);
+  // Done. Does not remove the process from the system table: callers remove
+  // it first. A process that destroys itself keeps its stack until the
+  // switch away from it.
+  virtual ~TProcess();
+  TProcess(const TProcess&) = delete;
+  TProcess& operator=(const TProcess&) = delete;
+
+  virtual void Lock();             // LockCount + 1 (saturating); yields when current
+  virtual void Unlock();           // LockCount - 1 (stops at 0)
+  virtual void Suspend(int16_t ms);  // sleep ms (<= 0: until resumed); yields when current
+  virtual void Resume();           // Delay := 0
+  virtual void Stop();             // State := psPassive; yields when current
+  virtual void Restart();          // State := psRestart; yields when current
+  // Removes the process from the system table and destroys it; when it is
+  // the current process control passes on and never comes back. Only for
+  // registered processes.
+  virtual void Delete();
+
+  bool Constructed() const { return Built; }
+  bool Runnable() const { return (State & psRunMask) == psActive && LockCount == 0 && Delay == 0; }
+  bool Current() const;
+
+  // Fields. Outside the dispatcher they are read and written under the
+  // switch lock; the tick changes Delay, TimeLeft, Priority at any tick.
+  std::unique_ptr<char[]> Name;  // never empty; unique within the system table
+  uint16_t State = psPassive;
+  uint16_t Priority = 0;   // 0 highest; 65535 after an overrun
+  uint16_t LockCount = 0;  // not runnable while non-zero
+  uint16_t TimeLimit = 0;  // ticks it may run without giving up the processor
+  uint16_t TimeLeft = 0;   // countdown of TimeLimit
+  int16_t Delay = 0;       // ticks left to sleep; -1: until resumed
+  TMessage* OutMessage = nullptr;  // owned by the mailbox module
+  TMailBox* MailBox = nullptr;     // owned by the mailbox module
+  uint16_t StackSize = 0;  // asked size in 16-bit-machine bytes, 256..32768
+  void* SavedSP = nullptr;  // saved context while switched out (not in psRestart)
+  TStack Stack;             // the stack block: StackBlockBytes(StackSize), guarded
+  TProcessBody Entry = nullptr;
+  void* Param = nullptr;
+  uint16_t SwitchLock = 0;  // LockSwitch nesting taken while current
+
+ private:
+  bool Built = false;
+};
+
+// A process that cannot be locked, stopped, restarted or deleted by name.
+class TSystemProcess : public TProcess {
+ public:
+  using TProcess::TProcess;
+  void Lock() override {}
+  void Stop() override {}
+  void Restart() override {}
+  void Delete() override {}
+};
+
+// Builds a process of type T; nullptr when its constructor failed.
+template <class T, class... Args>
+T* NewProcess(Args&&... args) {
+  T* p = new (std::nothrow) T(std::forward<Args>(args)...);
+  if (p != nullptr && !p->Constructed()) {
+    delete p;
+    return nullptr;
+  }
+  return p;
+}
+
+// Registers a constructed, unregistered process in the system table, in
+// front of those of equal priority. nullptr is nothing to start (krOk). On a
+// refusal (krProcessExists, krTableFull) the caller still owns P.
+KernelResult StartProcess(TProcess* p);
+
+uint16_t BytesToParas(uint16_t bytes);  // bytes div 16 + 1
+bool LowMemory();                       // largest free block < 16384 bytes
+// Bytes of P's stack block never written (the block's size while unused).
+uint32_t StackFree(const TProcess* p);
+
+// The name of the process whose stack a fault at address (stack pointer sp)
+// overflowed; nullptr when it was no process's. Async-signal-safe.
+const char* LocateStackFault(const void* address, const void* sp);
+
+TProcess* GetCurrentProcess();
+const char* GetCurrentName();  // "" in the UI context
+void* GetParam();              // nullptr in the UI context
+
+// Switch lock: the tick never switches away from a flow whose count is
+// non-zero. The count belongs to the flow that took it (the current
+// process's SwitchLock, else MainSwitchLock); saturates at 65535, stops at 0.
+void LockSwitch();
+void UnlockSwitch();
+extern uint16_t MainSwitchLock;
+
+// Holds the switch lock for its lifetime.
+class TSwitchLocked {
+ public:
+  TSwitchLocked() { LockSwitch(); }
+  ~TSwitchLocked() { UnlockSwitch(); }
+  TSwitchLocked(const TSwitchLocked&) = delete;
+  TSwitchLocked& operator=(const TSwitchLocked&) = delete;
+};
+
+}  // namespace quorin

@@ -1,0 +1,102 @@
+#include "kernel/stack.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <utility>
+
+#if defined(QUORIN_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace quorin {
+
+namespace {
+
+constexpr std::size_t kPage = 4096;
+std::atomic<std::size_t> MappedStackBytes{0};
+
+std::size_t RoundToPage(std::size_t n) { return (n + kPage - 1) / kPage * kPage; }
+
+}  // namespace
+
+uint32_t StackBlockBytes(uint32_t stackSize) { return stackSize * kStackScale + kSignalReserve; }
+
+std::size_t StackBytesInUse() { return MappedStackBytes.load(std::memory_order_relaxed); }
+
+TStack::TStack(TStack&& other) noexcept
+    : Map(std::exchange(other.Map, nullptr)),
+      MapBytes(std::exchange(other.MapBytes, 0)),
+      Base(std::exchange(other.Base, nullptr)),
+      Bytes(std::exchange(other.Bytes, 0)) {}
+
+TStack& TStack::operator=(TStack&& other) noexcept {
+  if (this != &other) {
+    Release();
+    Map = std::exchange(other.Map, nullptr);
+    MapBytes = std::exchange(other.MapBytes, 0);
+    Base = std::exchange(other.Base, nullptr);
+    Bytes = std::exchange(other.Bytes, 0);
+  }
+  return *this;
+}
+
+bool TStack::Allocate(uint32_t usableBytes) {
+  Release();
+  const std::size_t usable = RoundToPage(usableBytes);
+  const std::size_t total = usable + kPage;
+  void* map = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (map == MAP_FAILED) return false;
+  if (mprotect(map, kPage, PROT_NONE) != 0) {
+    munmap(map, total);
+    return false;
+  }
+  Map = map;
+  MapBytes = total;
+  Base = static_cast<std::byte*>(map) + kPage;
+  Bytes = uint32_t(usable);
+  ForgetFrames();
+  std::memset(Base, kFillWord & 0xFF, Bytes);  // the fill word's two bytes are equal
+  MappedStackBytes.fetch_add(total, std::memory_order_relaxed);
+  return true;
+}
+
+void TStack::Release() {
+  if (Map == nullptr) return;
+  ForgetFrames();
+  munmap(Map, MapBytes);
+  MappedStackBytes.fetch_sub(MapBytes, std::memory_order_relaxed);
+  Map = nullptr;
+  MapBytes = 0;
+  Base = nullptr;
+  Bytes = 0;
+}
+
+bool TStack::GuardHolds(const void* p) const {
+  const auto* b = static_cast<const std::byte*>(p);
+  return Base != nullptr && b >= Base - kPage && b < Base;
+}
+
+bool TStack::Holds(const void* p) const {
+  const auto* b = static_cast<const std::byte*>(p);
+  return Base != nullptr && b >= Base - kPage && b < Base + Bytes;
+}
+
+// Reads a stack that may hold the sanitizer's poisoned red zones of live
+// frames: plain loads, uninstrumented.
+__attribute__((no_sanitize("address"))) uint32_t TStack::NeverWritten() const {
+  const auto* words = reinterpret_cast<const volatile uint16_t*>(Base);
+  const uint32_t count = Bytes / 2;
+  uint32_t run = 0;
+  while (run < count && words[run] == kFillWord) ++run;
+  return run * 2;
+}
+
+void TStack::ForgetFrames() const {
+#if defined(QUORIN_ASAN)
+  if (Base != nullptr) __asan_unpoison_memory_region(Base, Bytes);
+#endif
+}
+
+}  // namespace quorin

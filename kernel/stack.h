@@ -1,0 +1,63 @@
+#pragma once
+// Process stacks. A process asks for a stack in 16-bit-machine bytes; this
+// machine's frames are bigger and every tick may lay a signal frame on the
+// running stack, so the block is the asked size times kStackScale plus
+// kSignalReserve. An inaccessible guard page lies below every block: an
+// overflow faults there and stops the program naming the process.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace quorin {
+
+#if defined(QUORIN_ASAN)
+constexpr uint32_t kStackScale = 8;  // the sanitizer's frames carry red zones
+#else
+constexpr uint32_t kStackScale = 4;
+#endif
+// Room for up to two signal frames (about 3.4 KiB each here), the 128-byte
+// red zone and the tick handler's own frames.
+constexpr uint32_t kSignalReserve = 16384;
+constexpr uint16_t kFillWord = 0xEEEE;
+
+// Usable bytes of the block for a stack of stackSize 16-bit-machine bytes.
+uint32_t StackBlockBytes(uint32_t stackSize);
+
+class TStack {
+ public:
+  TStack() = default;
+  ~TStack() { Release(); }
+  TStack(TStack&& other) noexcept;
+  TStack& operator=(TStack&& other) noexcept;
+  TStack(const TStack&) = delete;
+  TStack& operator=(const TStack&) = delete;
+
+  // Maps a block of at least usableBytes (rounded up to pages) below a guard
+  // page and fills it with the fill word. False when the memory cannot be had.
+  bool Allocate(uint32_t usableBytes);
+  void Release();
+
+  bool Allocated() const { return Base != nullptr; }
+  std::byte* Bottom() const { return Base; }
+  std::byte* Top() const { return Base + Bytes; }
+  uint32_t Size() const { return Bytes; }
+  // Whether an address lies in the guard page or the block.
+  bool GuardHolds(const void* p) const;
+  bool Holds(const void* p) const;
+  // Bytes from the bottom of the block that were never written: the leading
+  // run of fill words (the whole block when it was never touched).
+  uint32_t NeverWritten() const;
+  // Forgets the sanitizer's records of frames abandoned on this stack.
+  void ForgetFrames() const;
+
+ private:
+  void* Map = nullptr;
+  std::size_t MapBytes = 0;
+  std::byte* Base = nullptr;
+  uint32_t Bytes = 0;
+};
+
+// Bytes mapped for process stacks (guard pages included).
+std::size_t StackBytesInUse();
+
+}  // namespace quorin

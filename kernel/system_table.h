@@ -1,0 +1,54 @@
+#pragma once
+// The system table: every process the kernel may run, at most 256, sorted by
+// priority (0 first, compared unsigned); a process inserted by priority goes
+// in front of those of equal priority.
+#include <array>
+#include <cstdint>
+
+#include "kernel/process.h"
+
+namespace quorin {
+
+constexpr int16_t kSystemTableLimit = 256;
+
+// A fixed list of at most 256 process pointers; owns nothing.
+class TProcessList {
+ public:
+  int16_t Count() const { return ItemCount; }
+  bool Full() const { return ItemCount == kSystemTableLimit; }
+  TProcess* At(int16_t i) const { return Items[i]; }
+  int16_t IndexOf(const TProcess* p) const;  // -1 when absent
+  // Mutations run with interrupts off: the tick walks the list at any moment.
+  bool AtInsert(int16_t i, TProcess* p);  // false when full or i out of range
+  void AtDelete(int16_t i);
+  bool Append(TProcess* p) { return AtInsert(ItemCount, p); }
+  void Clear() { ItemCount = 0; }
+
+ private:
+  std::array<TProcess*, kSystemTableLimit> Items{};
+  int16_t ItemCount = 0;
+};
+
+class TSystemTable : public TProcessList {
+ public:
+  TSystemTable() = default;
+  // Gives every registered process its virtual Delete, each under the
+  // switch lock and looked up afresh, then destroys what remains (the
+  // processes whose Delete does nothing).
+  ~TSystemTable();
+  TSystemTable(const TSystemTable&) = delete;
+  TSystemTable& operator=(const TSystemTable&) = delete;
+
+  // Inserts P by priority in front of the equal ones; returns its index or
+  // -1 when the table is full.
+  int16_t Insert(TProcess* p);
+  TProcess* FindByName(const char* name) const;  // exact match; nullptr if none
+};
+
+extern TSystemTable* SystemTable;
+
+// Fills List with the table's entries in table order (pointers only). A nil
+// List is first made a new list unless memory is low.
+void CopySystemTable(TProcessList*& list);
+
+}  // namespace quorin

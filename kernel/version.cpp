@@ -1,7 +1,0 @@
-#include "kernel/version.h"
-
-namespace quorin {
-
-const char* KernelVersion() { return "0.1"; }
-
-}  // namespace quorin

@@ -1,0 +1,225 @@
+// Timer programming, the kernel clock, waits and the stop, on the simulated
+// machine.
+#include "sim_fixture.h"
+
+namespace quorin::test {
+namespace {
+
+using Clock = SimKernel;
+
+struct TInitCase {
+  uint8_t Mode;
+  uint16_t Hz;
+  bool Windows;
+  uint16_t WantHz;
+  uint16_t WantDivisor;
+  uint16_t WantProgrammed;  // divisor left in the interval timer
+  uint16_t WantSliceTicks;
+  int32_t WantScanTimesLen;
+  uint16_t WantSwitchMode;
+};
+
+TEST_F(Clock, KernelInitFigures) {
+  // Loop count 65536: speed figure 60.
+  const TInitCase cases[] = {
+      {1, 100, false, 100, 11932, 11932, 5, 100, smReal},
+      {1, 1000, false, 1000, 1193, 1193, 5, 1000, smReal},
+      {1, 20, false, 20, 59659, 59659, 5, 20, smReal},
+      {1, 36, false, 36, 33144, 33144, 4, 36, smReal},
+      {1, 5, false, 20, 59659, 59659, 5, 20, smReal},
+      {1, 5000, false, 1000, 1193, 1193, 5, 1000, smReal},
+      {1, 0, false, 60, 19886, 19886, 4, 60, smReal},
+      {2, 100, false, 100, 11932, 11932, 5, 2400, smForce},
+      {3, 100, false, 100, 11932, 11932, 5, 2400, smPseudo},
+      {1, 100, true, 18, 0xFFFF, kStandardDivisor, 4, 18, smReal},
+  };
+  for (const TInitCase& c : cases) {
+    Machine.SetWindows(c.Windows);
+    KernelInit(c.Mode, c.Hz);
+    EXPECT_EQ(SpeedFigure, 60);
+    EXPECT_EQ(GetTimerHz(), c.WantHz) << c.Hz;
+    EXPECT_EQ(TimerDivisor, c.WantDivisor) << c.Hz;
+    EXPECT_EQ(Machine.TimerDivisor(), c.WantProgrammed) << c.Hz;
+    EXPECT_EQ(SliceTicks, c.WantSliceTicks) << c.Hz;
+    EXPECT_EQ(SliceCount, SliceTicks);
+    EXPECT_EQ(ScanTimesLen, c.WantScanTimesLen) << c.Hz;
+    EXPECT_EQ(GetSwitchMode(), c.WantSwitchMode);
+    const bool timerTaken = Machine.GetVector(TVector::Timer) == &TimerTick;
+    EXPECT_EQ(timerTaken, c.WantSwitchMode != smPseudo) << int(c.Mode);
+    EXPECT_EQ(Machine.GetVector(TVector::Yield), &YieldEntry);
+    EXPECT_EQ(NowMs(), 0);
+    Stop();
+    EXPECT_EQ(Machine.TimerDivisor(), kStandardDivisor);
+    EXPECT_EQ(Machine.GetVector(TVector::Timer), &TMachine::BiosTimerHandler);
+  }
+}
+
+TEST_F(Clock, SpeedFigureAndScanRing) {
+  const struct {
+    uint32_t Loops;
+    uint16_t WantFigure;
+    int32_t WantRing;  // Force mode
+  } cases[] = {{65536, 60, 2400}, {18 * 16384, 200, 8000}, {162 * 16384, 1640, 8000}, {0, 20, 800}};
+  for (const auto& c : cases) {
+    Machine.SetTickLoopCount(c.Loops);
+    KernelInit(smForce, 100);
+    EXPECT_EQ(SpeedFigure, c.WantFigure);
+    EXPECT_EQ(ScanTimesLen, c.WantRing);
+    Stop();
+  }
+}
+
+TEST_F(Clock, KernelInitStartsAtAClockSecondBoundary) {
+  Machine.SetClock(TClockTime{8, 30, 15}, 400);
+  Start();
+  EXPECT_EQ(LastClockSecond, 16);
+  EXPECT_EQ(GetStartTime(), MsOfDay(TClockTime{8, 30, 16}));
+  EXPECT_EQ(SecondMs, 0);
+  EXPECT_EQ(TicksThisSecond, 0);
+}
+
+TEST_F(Clock, Conversions) {
+  Start(smReal, 100);
+  EXPECT_EQ(MsToTicks(1000), 100);
+  EXPECT_EQ(MsToTicks(5), 0);
+  EXPECT_EQ(MsToTicks(-15), -1);  // truncation toward zero
+  EXPECT_EQ(MsToTicks(32767), 3276);
+  EXPECT_EQ(TicksToMs(5), 50);
+  Stop();
+  Machine.SetWindows(true);
+  Start(smReal, 100);
+  EXPECT_EQ(TicksToMs(5), 277);
+  EXPECT_EQ(MsToTicks(277), 4);
+}
+
+TEST_F(Clock, CorrectionMovesTheRateAgainstTheError) {
+  const struct {
+    uint16_t Divisor;
+    int16_t Error;
+    uint16_t Want;
+  } cases[] = {
+      {11932, 3, 12001},  {11932, -3, 11862}, {11932, 0, 11932},
+      {33144, 3, 33338},  {59659, -1, 59542},  // slow rates: the divisor is a count, not a sign
+      {0xFFFF, 1, 0xFFFF}, {0xFFFF, -1, 65407},  // nothing is slower than the slowest
+      {1193, -30000, 596}, {1193, 30000, 1789},  // a wild error moves it by half at most
+  };
+  for (const auto& c : cases) EXPECT_EQ(CorrectedDivisor(c.Divisor, c.Error), c.Want) << c.Divisor << " " << c.Error;
+}
+
+TEST_F(Clock, TrackSecondRebasesTheClockAndProgramsTheCorrection) {
+  Machine.SetClock(TClockTime{10, 0, 0}, 500);
+  Start(smReal, 100);  // boundary at 10:00:01
+  Machine.SetClockStep(0);
+  TicksThisSecond = 98;
+  EXPECT_EQ(NowMs(), 980);
+  TrackSecond();  // same second: nothing
+  EXPECT_EQ(SecondMs, 0);
+  Machine.SetClock(TClockTime{10, 0, 2});
+  const uint32_t programs = Machine.ProgramCount();
+  TrackSecond();
+  EXPECT_EQ(SecondMs, 1000);
+  EXPECT_EQ(TicksThisSecond, -2);
+  EXPECT_EQ(NowMs(), 980);  // continuous across the boundary
+  EXPECT_EQ(Machine.LastProgrammedDivisor(), CorrectedDivisor(11932, -2));
+  EXPECT_EQ(Machine.ProgramCount(), programs + 1);
+  // A second with exactly TimerHz ticks programs nothing.
+  TicksThisSecond = 100;
+  Machine.SetClock(TClockTime{10, 0, 3});
+  TrackSecond();
+  EXPECT_EQ(TicksThisSecond, 0);
+  EXPECT_EQ(Machine.ProgramCount(), programs + 1);
+  TicksThisSecond = 103;
+  Machine.SetClock(TClockTime{10, 0, 4});
+  TrackSecond();
+  EXPECT_EQ(Machine.LastProgrammedDivisor(), 12001);
+  EXPECT_EQ(SecondMs, 3000);
+}
+
+TEST_F(Clock, ReadingsTakenDuringAnUpdateAreTakenAgain) {
+  Start();
+  Machine.SetClockStep(0);
+  Machine.SetClock(TClockTime{13, 14, 15});
+  Machine.SetUpdateInProgress(3);
+  const TClockTime t = ReadClockTime();
+  EXPECT_EQ(t.Hour, 13);
+  EXPECT_EQ(t.Minute, 14);
+  EXPECT_EQ(t.Second, 15);
+}
+
+int Turns = 0;
+int TicksPerTurn = 1;
+
+// Raises TicksPerTurn BIOS ticks at every turn it gets.
+void TickPerTurn() {
+  for (;;) {
+    ++Turns;
+    for (int i = 0; i < TicksPerTurn; ++i) Sim->Tick();
+    Yield();
+  }
+}
+
+TEST_F(Clock, BusyDelayCountsObservedTicksAcrossTheByteWrap) {
+  Start(smPseudo, 100);  // ticks do not pre-empt: each turn of the ticker is one yield
+  Spawn("T", 1, &TickPerTurn);
+  while (uint8_t(Machine.BiosTicks()) != 255) Sim->Tick();
+  Yield();  // starts the ticker: one tick, to 0
+  while (uint8_t(Machine.BiosTicks()) != 255) Sim->Tick();
+
+  Turns = 0;
+  TicksPerTurn = 2;
+  BusyDelay(30);  // 3 ticks; 255 -> 1 counts as 2, then 1 -> 3
+  EXPECT_EQ(Turns, 2);
+  Turns = 0;
+  TicksPerTurn = 1;
+  BusyDelay(30);
+  EXPECT_EQ(Turns, 3);
+  Turns = 0;
+  BusyDelay(0);
+  EXPECT_EQ(Turns, 1);
+  Turns = 0;
+  BusyDelay(5);  // under one tick: exactly one yield
+  EXPECT_EQ(Turns, 1);
+}
+
+TEST_F(Clock, SleepInTheUiContextIsABusyDelayAndInAProcessItsSuspend) {
+  Start(smPseudo, 100);
+  Spawn("T", 1, &TickPerTurn);
+  Turns = 0;
+  TicksPerTurn = 1;
+  Sleep(40);
+  EXPECT_EQ(Turns, 4);
+}
+
+struct TDosClockCase {
+  TClockDate Date;
+  TClockTime Time;
+  uint16_t Ms;
+  TClockDate WantDate;
+  TClockTime WantTime;
+};
+
+TEST_F(Clock, RestoreDosClockSetsTheSecondAfterTheNextClockChange) {
+  Start();
+  const TDosClockCase cases[] = {
+      {{2026, 3, 4}, {10, 59, 58}, 900, {2026, 3, 4}, {11, 0, 0}},
+      {{2026, 12, 31}, {23, 59, 58}, 900, {2027, 1, 1}, {0, 0, 0}},  // the date moves on at midnight
+      {{2028, 2, 28}, {23, 59, 58}, 990, {2028, 2, 29}, {0, 0, 0}},
+  };
+  for (const TDosClockCase& c : cases) {
+    Machine.SetDate(c.Date);
+    Machine.SetClock(c.Time, c.Ms);
+    Machine.SetClockStep(50);
+    RestoreDosClock();
+    const TClockTime t = Machine.DosTime();
+    const TClockDate d = Machine.DosDate();
+    EXPECT_EQ(t.Hour, c.WantTime.Hour);
+    EXPECT_EQ(t.Minute, c.WantTime.Minute);
+    EXPECT_EQ(t.Second, c.WantTime.Second);
+    EXPECT_EQ(d.Year, c.WantDate.Year);
+    EXPECT_EQ(d.Month, c.WantDate.Month);
+    EXPECT_EQ(d.Day, c.WantDate.Day);
+  }
+}
+
+}  // namespace
+}  // namespace quorin::test

@@ -1,0 +1,86 @@
+// The switch routine alone: a chain of contexts that must come out in a
+// fixed order, on aligned stacks, each keeping its own floating-point
+// control state.
+#include <gtest/gtest.h>
+#include <xmmintrin.h>
+
+#include <cstdint>
+#include <string>
+
+#include "kernel/context.h"
+#include "kernel/stack.h"
+
+namespace quorin::test {
+namespace {
+
+void* MainSp = nullptr;
+void* SpA = nullptr;
+void* SpB = nullptr;
+std::string Order;
+bool Aligned = true;
+uint32_t RoundingSeenByB = 0;
+
+void RecordAlignment() {
+  // With the frame pointer kept, it is 16-byte aligned exactly when the
+  // function was entered with the ABI's stack alignment.
+  Aligned = Aligned && reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) % 16 == 0;
+}
+
+void BodyA(void*) {
+  RecordAlignment();
+  _MM_SET_ROUNDING_MODE(_MM_ROUND_TOWARD_ZERO);
+  Order += "a1 ";
+  QuorinSwitch(&SpA, SpB);
+  Order += "a2 ";
+  Order += _MM_GET_ROUNDING_MODE() == _MM_ROUND_TOWARD_ZERO ? "kept " : "lost ";
+  QuorinSwitch(&SpA, MainSp);
+}
+
+void BodyB(void*) {
+  RecordAlignment();
+  RoundingSeenByB = _MM_GET_ROUNDING_MODE();
+  Order += "b1 ";
+  QuorinSwitch(&SpB, SpA);
+}
+
+TEST(ContextSwitch, ChainRunsInOrderOnAlignedStacksWithOwnFloatingPointControl) {
+  TStack a, b;
+  ASSERT_TRUE(a.Allocate(StackBlockBytes(4096)));
+  ASSERT_TRUE(b.Allocate(StackBlockBytes(4096)));
+  SpA = LayStartFrame(a.Top(), &BodyA, nullptr);
+  SpB = LayStartFrame(b.Top(), &BodyB, nullptr);
+  const uint32_t mainRounding = _MM_GET_ROUNDING_MODE();
+  Order += "m1 ";
+  QuorinSwitch(&MainSp, SpA);
+  Order += "m2";
+  EXPECT_EQ(Order, "m1 a1 b1 a2 kept m2");
+  EXPECT_TRUE(Aligned);
+  EXPECT_EQ(RoundingSeenByB, uint32_t(_MM_ROUND_NEAREST));  // a start frame brings the default
+  EXPECT_EQ(_MM_GET_ROUNDING_MODE(), mainRounding);
+}
+
+TEST(Stack, FreshBlockIsAllNeverWrittenAndWritesCountFromTheBottom) {
+  TStack s;
+  ASSERT_TRUE(s.Allocate(StackBlockBytes(256)));
+  EXPECT_GE(s.Size(), StackBlockBytes(256));
+  EXPECT_EQ(s.NeverWritten(), s.Size());
+  s.Top()[-1] = std::byte{0};
+  EXPECT_EQ(s.NeverWritten(), s.Size() - 2);  // the word holding that byte no longer counts
+  s.Bottom()[100] = std::byte{1};
+  EXPECT_EQ(s.NeverWritten(), 100u);
+  EXPECT_TRUE(s.GuardHolds(s.Bottom() - 1));
+  EXPECT_FALSE(s.GuardHolds(s.Bottom()));
+}
+
+TEST(Stack, MappedBytesReturnWhenReleased) {
+  const std::size_t before = StackBytesInUse();
+  {
+    TStack s;
+    ASSERT_TRUE(s.Allocate(StackBlockBytes(1024)));
+    EXPECT_GT(StackBytesInUse(), before);
+  }
+  EXPECT_EQ(StackBytesInUse(), before);
+}
+
+}  // namespace
+}  // namespace quorin::test

@@ -1,0 +1,246 @@
+// The kernel on the POSIX machine: real ticks from the interval timer. The
+// tolerances hold on a loaded 2-core machine: never early, generously late.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "kernel/kernel.h"
+#include "kernel/machine_posix.h"
+
+namespace quorin::test {
+namespace {
+
+int64_t MonotonicMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Work in the program's own code (a tick landing in a library never
+// switches), long enough to span many ticks but checking the clock often.
+void SpinOwnCodeFor(int64_t ms) {
+  const int64_t end = MonotonicMs() + ms;
+  volatile uint64_t sink = 0;
+  while (MonotonicMs() < end)
+    for (int i = 0; i < 20000; ++i) sink = sink + uint64_t(i);
+}
+
+class PosixKernel : public ::testing::Test {
+ protected:
+  void SetUp() override { UseMachine(PosixMachine()); }
+  void TearDown() override { KernelDone(); }
+  // Lets ticks come while the UI context has nothing to do.
+  static void IdleUntil(const std::atomic<bool>& done, int64_t timeoutMs) {
+    const int64_t end = MonotonicMs() + timeoutMs;
+    while (!done.load() && MonotonicMs() < end) {
+      KernelIdle();
+      KernelHalt(-1);
+    }
+  }
+};
+
+std::atomic<int> PoliteRuns{0};
+std::atomic<int> PoliteRunsDuringSpin{0};
+std::atomic<bool> SpinDone{false};
+
+void Polite() {
+  for (;;) {
+    ++PoliteRuns;
+    Yield();
+  }
+}
+
+// Spins 200 ms without yielding, counting how often the higher-priority
+// polite process ran meanwhile.
+void SpinsOnce() {
+  const int before = PoliteRuns.load();
+  SpinOwnCodeFor(200);
+  PoliteRunsDuringSpin = PoliteRuns.load() - before;
+  SpinDone = true;
+  for (;;) Yield();
+}
+
+TEST_F(PosixKernel, NeverYieldingProcessIsPreemptedInRealAndForceModesOnly) {
+  const struct {
+    uint16_t Mode;
+    bool WantPreempted;
+  } cases[] = {{smPseudo, false}, {smReal, true}, {smForce, true}};
+  for (const auto& c : cases) {
+    KernelInit(uint8_t(c.Mode), 100);
+    PoliteRuns = 0;
+    PoliteRunsDuringSpin = 0;
+    SpinDone = false;
+    StartProcess(NewProcess<TProcess>("Polite", true, 100, 500, 0, BytesToParas(4096), &Polite, nullptr));
+    StartProcess(NewProcess<TProcess>("Spinner", true, 200, 500, 0, BytesToParas(4096), &SpinsOnce, nullptr));
+    while (!SpinDone.load()) Yield();
+    if (c.WantPreempted)
+      EXPECT_GT(PoliteRunsDuringSpin.load(), 3) << "mode " << c.Mode;  // about 20 ticks passed
+    else
+      EXPECT_EQ(PoliteRunsDuringSpin.load(), 0) << "mode " << c.Mode;
+    KernelDone();
+  }
+}
+
+std::atomic<int32_t> HogStartMs{0};
+
+void Hog() {
+  HogStartMs = NowMs();
+  SpinOwnCodeFor(5000);
+  for (;;) Yield();
+}
+
+TEST_F(PosixKernel, NeverYieldingProcessIsPunishedAfterAboutItsTimeLimit) {
+  KernelInit(smReal, 100);
+  TProcess* hog = NewProcess<TProcess>("Hog", true, 10, 100, 0, BytesToParas(4096), &Hog, nullptr);
+  ASSERT_EQ(StartProcess(hog), krOk);
+  const int64_t end = MonotonicMs() + 3000;
+  bool punished = false;
+  while (!punished && MonotonicMs() < end) {
+    {
+      TSwitchLocked locked;
+      punished = hog->Priority == kPunishedPriority;
+    }
+    if (!punished) SpinOwnCodeFor(1);
+  }
+  ASSERT_TRUE(punished);
+  const int32_t took = NowMs() - HogStartMs.load();
+  EXPECT_GE(took, 100);  // 10 counted ticks at least
+  EXPECT_LT(took, 1500);
+  EXPECT_EQ(SystemTable->At(SystemTable->Count() - 1), hog);
+}
+
+TEST_F(PosixKernel, KernelClockStaysWithinTwoTicksOfTheMonotonicClock) {
+  KernelInit(smReal, 100);
+  const int64_t start = MonotonicMs();
+  const int32_t startNow = NowMs();
+  int64_t worst = 0;
+  while (MonotonicMs() - start < 5000) {
+    KernelIdle();
+    KernelHalt(-1);
+    const int64_t drift = (int64_t(NowMs()) - startNow) - (MonotonicMs() - start);
+    worst = std::max(worst, drift < 0 ? -drift : drift);
+  }
+  EXPECT_LE(worst, 20) << "ms apart at worst";
+}
+
+TEST_F(PosixKernel, KernelDoneLeavesTheStandardRateAndTheOriginalVectors) {
+  TMachine& m = Machine();
+  m.Open();
+  THandler before[kVectorCount];
+  for (int v = 0; v < kVectorCount; ++v) before[v] = m.GetVector(TVector(v));
+  KernelInit(smForce, 1000);
+  EXPECT_EQ(m.TimerDivisor(), 1193);
+  EXPECT_EQ(m.GetVector(TVector::Timer), &TimerTick);
+  const uint32_t ticks = m.BiosTicks();
+  const int64_t start = MonotonicMs();
+  while (MonotonicMs() - start < 100) KernelHalt(-1);
+  EXPECT_GT(m.BiosTicks() - ticks, 40u);  // the BIOS count follows the kernel's rate
+  KernelDone();
+  EXPECT_EQ(m.TimerDivisor(), kStandardDivisor);
+  for (int v = 0; v < kVectorCount; ++v) EXPECT_EQ(m.GetVector(TVector(v)), before[v]) << v;
+}
+
+std::atomic<int> Ended{0};
+
+void SleepsThenDeletesItself() {
+  Sleep(int16_t(10 + (reinterpret_cast<uintptr_t>(GetParam()) % 50)));
+  ++Ended;
+  CurrentProcess->Delete();
+}
+
+// Starts count sleepers and waits until all have deleted themselves.
+void RunSleepers(int count) {
+  Ended = 0;
+  for (uintptr_t i = 0; i < uintptr_t(count); ++i) {
+    TSwitchLocked locked;
+    const std::string name = "Sleeper # " + std::to_string(i + 1);
+    TProcess* p = NewProcess<TProcess>(name.c_str(), true, int16_t(i % 7), 100, 0, BytesToParas(256),
+                                       &SleepsThenDeletesItself, reinterpret_cast<void*>(i));
+    ASSERT_NE(p, nullptr) << i;
+    ASSERT_EQ(StartProcess(p), krOk);
+  }
+  const int64_t end = MonotonicMs() + 10000;
+  while (MonotonicMs() < end && (Ended.load() < count || SystemTable->Count() > 0)) {
+    KernelIdle();
+    KernelHalt(-1);
+  }
+  EXPECT_EQ(Ended.load(), count);
+  EXPECT_EQ(SystemTable->Count(), 0);
+  KernelIdle();  // the last stack goes with the switch back here
+}
+
+TEST_F(PosixKernel, FullTableOfSleepersThatDeleteThemselvesAllEndAndTheHeapComesBack) {
+  KernelInit(smReal, 1000);
+  // A first round fills the allocator's per-thread cache with the sizes the
+  // records use: the figures count cached blocks as in use.
+  RunSleepers(16);
+  const uint32_t heapBefore = Machine().HeapFree();
+  const std::size_t stacksBefore = StackBytesInUse();
+  RunSleepers(kSystemTableLimit);
+  EXPECT_EQ(StackBytesInUse(), stacksBefore);
+  EXPECT_EQ(Machine().HeapFree(), heapBefore);
+}
+
+std::atomic<int> Spins{0};
+
+void Spinner() {
+  for (;;) {
+    ++Spins;
+    SpinOwnCodeFor(1);
+  }
+}
+
+TEST_F(PosixKernel, TickLandingInTheIdleHaltSwitchesToProcesses) {
+  KernelInit(smReal, 100);
+  StartProcess(NewProcess<TProcess>("Spinner", true, 10, 500, 0, BytesToParas(4096), &Spinner, nullptr));
+  Spins = 0;
+  const int64_t start = MonotonicMs();
+  while (MonotonicMs() - start < 300) KernelHalt(-1);  // the UI context never yields
+  EXPECT_GT(Spins.load(), 0);
+}
+
+TEST_F(PosixKernel, HaltReturnsWhenTheDescriptorIsReadable) {
+  KernelInit(smReal, 20);  // 50 ms ticks
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  const int64_t start = MonotonicMs();
+  for (int i = 0; i < 10; ++i) KernelHalt(fds[0]);
+  EXPECT_LT(MonotonicMs() - start, 200);  // ten ticks would take 500 ms
+  close(fds[0]);
+  close(fds[1]);
+}
+
+void Recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = char(depth);
+  if (depth < 1000000) Recurse(depth + 1);
+  frame[1] = frame[0];
+}
+
+void Deep() { Recurse(0); }
+
+void SayHook() {
+  const char text[] = "hook ran\n";
+  [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, text, sizeof text - 1);
+}
+
+TEST(PosixKernelDeathTest, StackOverflowStopsTheProgramNamingTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        UseMachine(PosixMachine());
+        SetFatalHook(&SayHook);
+        KernelInit(smReal, 100);
+        StartProcess(NewProcess<TProcess>("Deep # 1", true, 1, 500, 0, BytesToParas(1024), &Deep, nullptr));
+        for (;;) Yield();
+      },
+      ::testing::ExitedWithCode(1), "hook ran\nStack overflow in process Deep # 1");
+}
+
+}  // namespace
+}  // namespace quorin::test
