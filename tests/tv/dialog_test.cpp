@@ -1,0 +1,131 @@
+// Modal dialogs: the command that closes them, by keys, hot letters and the
+// mouse, with every event read through the application's GetEvent; buttons
+// drawn with their hot letter and shadow.
+#include "tv/dialog.h"
+
+#include <deque>
+
+#include "tests/tv/tv_fixture.h"
+#include "tv/button.h"
+#include "tv/static_text.h"
+
+namespace tv::test {
+namespace {
+
+TDialog* MakeDialog() {
+  auto* d = new TDialog(TRect(20, 5, 60, 15), "Question");
+  d->Insert(new TStaticText(TRect(2, 2, 38, 3), "\x03Proceed?"));
+  d->Insert(new TButton(TRect(5, 6, 15, 8), "~O~K", cmOK, bfDefault));
+  d->Insert(new TButton(TRect(20, 6, 32, 8), "~C~ancel", cmCancel, bfNormal));
+  d->SelectNext(true);  // focus the first button
+  return d;
+}
+
+struct DialogCase {
+  const char* name;
+  std::vector<uint16_t> keys;
+  std::vector<TPoint> clicks;  // screen positions
+  uint16_t expected;
+};
+
+class DialogClose : public AppFixture<>, public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(DialogClose, ReturnsTheClosingCommand) {
+  for (uint16_t k : GetParam().keys) driver->PushKey(k);
+  for (TPoint p : GetParam().clicks) driver->Click(p);
+  int before = app->EventsSeen;
+  uint16_t result = app->ExecuteDialog(MakeDialog());
+  EXPECT_EQ(result, GetParam().expected);
+  // Every input event went through the application's GetEvent.
+  EXPECT_GE(app->EventsSeen - before,
+            int(GetParam().keys.size() + 2 * GetParam().clicks.size()));
+  EXPECT_EQ(app->Desktop->Count(), 1);  // the dialog is gone
+  EXPECT_EQ(TView::TheTopView, nullptr);
+}
+
+// The dialog lies at (20, 6) on the screen; OK at columns 25..34 of row 12,
+// Cancel at 40..51, the close icon at 22..24 of row 6.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DialogClose,
+    ::testing::Values(
+        DialogCase{"EnterPressesDefault", {kbEnter}, {}, cmOK},
+        DialogCase{"EscCancels", {kbEsc}, {}, cmCancel},
+        DialogCase{"TabMovesDefault", {kbTab, kbEnter}, {}, cmCancel},
+        DialogCase{"AltHotLetter", {kbAltC}, {}, cmCancel},
+        DialogCase{"PlainHotLetter", {'c'}, {}, cmCancel},
+        DialogCase{"SpacePressesFocused", {' '}, {}, cmOK},
+        DialogCase{"AltF3Cancels", {kbAltF3}, {}, cmCancel},
+        DialogCase{"ClickButton", {}, {TPoint{44, 12}}, cmCancel},
+        DialogCase{"ClickCloseIcon", {}, {TPoint{23, 6}}, cmCancel},
+        DialogCase{"ClickOutsideIsIgnored", {kbEnter}, {TPoint{2, 20}}, cmOK}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An application whose GetEvent produces the events itself: a dialog can
+// only end if its loop reads through this override.
+class ScriptedApp : public TestApp {
+ public:
+  void GetEvent(TEvent& event) override {
+    ++ScriptedCalls;
+    if (!Script.empty()) {
+      event = Script.front();
+      Script.pop_front();
+      return;
+    }
+    TestApp::GetEvent(event);
+  }
+  std::deque<TEvent> Script;
+  int ScriptedCalls = 0;
+};
+
+using ScriptedDialog = AppFixture<ScriptedApp>;
+
+TEST_F(ScriptedDialog, ModalLoopReadsThroughApplicationGetEvent) {
+  TEvent nothing;
+  TEvent right;
+  right.What = evKeyDown;
+  right.KeyDown = KeyDownEvent{kbTab, 0};
+  TEvent enter;
+  enter.What = evKeyDown;
+  enter.KeyDown = KeyDownEvent{kbEnter, 0};
+  app->Script = {nothing, right, nothing, enter};
+  EXPECT_EQ(app->ExecuteDialog(MakeDialog()), cmCancel);
+  EXPECT_TRUE(app->Script.empty());
+  EXPECT_GE(app->ScriptedCalls, 5);  // the script, then Enter's broadcast and command
+}
+
+TEST_F(ScriptedDialog, NestedDialogsReturnInOrder) {
+  std::vector<uint16_t> results;
+  app->WhenIdle = [&] {
+    driver->PushKey(kbEsc);  // closes the inner dialog
+    results.push_back(app->ExecuteDialog(MakeDialog()));
+    driver->PushKey(kbEnter);  // then the outer one
+  };
+  results.push_back(app->ExecuteDialog(MakeDialog()));
+  EXPECT_EQ(results, (std::vector<uint16_t>{cmCancel, cmOK}));
+}
+
+using DialogDraw = AppFixture<>;
+
+TEST_F(DialogDraw, ButtonsShowTitleAndShadow) {
+  std::string okRow, shadowRow, titleRow;
+  uint8_t okAttr = 0, hotAttr = 0, cancelAttr = 0;
+  app->WhenIdle = [&] {
+    titleRow = Row(8).substr(20, 40);
+    okRow = Row(12).substr(25, 10);
+    shadowRow = Row(13).substr(25, 10);
+    okAttr = driver->AttrAt(30, 12);
+    hotAttr = driver->AttrAt(28, 12);
+    cancelAttr = driver->AttrAt(41, 12);
+    driver->PushKey(kbEsc);
+  };
+  app->ExecuteDialog(MakeDialog());
+  EXPECT_EQ(titleRow, Cp({0xBA}) + std::string(15, ' ') + "Proceed?" + std::string(15, ' ') + Cp({0xBA}));
+  EXPECT_EQ(okRow, "   OK    " + Cp({0xDC}));
+  EXPECT_EQ(shadowRow, " " + std::string(9, char(0xDF)));
+  EXPECT_EQ(okAttr, cpAppColor[42]);     // focused button (dialog entry 12)
+  EXPECT_EQ(hotAttr, cpAppColor[44]);    // shortcut
+  EXPECT_EQ(cancelAttr, cpAppColor[40]); // normal button
+}
+
+}  // namespace
+}  // namespace tv::test

@@ -1,0 +1,159 @@
+// Menu bar and drop-down menus: opening by hot key, F10 and mouse; choosing
+// by keys, letters and mouse; hints, separators and disabled items drawn.
+#include "tv/menu_view.h"
+
+#include "tests/tv/tv_fixture.h"
+#include "tv/keys.h"
+
+namespace tv::test {
+namespace {
+
+constexpr uint16_t cmOne = 1004, cmTwo = 1005, cmThree = 1008;
+
+class MenuApp : public TestApp {
+ public:
+  TMenuBar* InitMenuBar(TRect r) override {
+    r.B.Y = short(r.A.Y + 1);
+    return new TMenuBar(r, {
+        SubMenu("~P~rocess", hcNoContext, {
+            MenuItem("~1~ Terminal", cmOne, kbShiftF1, hcNoContext, "Shift-F1"),
+            MenuItem("~2~ Random", cmTwo, kbShiftF2, hcNoContext, "Shift-F2"),
+            MenuLine(),
+            MenuItem("~3~ Text copy", cmThree),
+        }),
+        SubMenu("~W~indow", hcNoContext, StandardWindowMenuItems()),
+    });
+  }
+};
+
+using MenuTest = AppFixture<MenuApp>;
+
+TEST_F(MenuTest, BarShowsTitlesWithHotLetters) {
+  EXPECT_EQ(Row(0).substr(0, 20), "  Process  Window   ");
+  EXPECT_EQ(driver->AttrAt(2, 0), cpAppColor[3]);  // 'P' as shortcut
+  EXPECT_EQ(driver->AttrAt(3, 0), cpAppColor[1]);
+}
+
+struct KeyCase {
+  const char* name;
+  std::vector<uint16_t> keys;
+  std::vector<uint16_t> commands;  // that reach the application
+};
+
+class MenuKeys : public AppFixture<MenuApp>, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(MenuKeys, IssueTheChosenCommand) {
+  for (uint16_t k : GetParam().keys) driver->PushKey(k, 0);
+  Pump();
+  EXPECT_EQ(app->Commands, GetParam().commands);
+  EXPECT_EQ(app->MenuBar->Current, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuKeys,
+    ::testing::Values(
+        KeyCase{"AltLetterEnter", {kbAltP, kbEnter}, {cmOne}},
+        KeyCase{"DownEnter", {kbAltP, kbDown, kbEnter}, {cmTwo}},
+        KeyCase{"DownSkipsSeparator", {kbAltP, kbDown, kbDown, kbEnter}, {cmThree}},
+        KeyCase{"UpWraps", {kbAltP, kbUp, kbEnter}, {cmThree}},
+        KeyCase{"HotLetterInBox", {kbAltP, '3'}, {cmThree}},
+        KeyCase{"F10EnterEnter", {kbF10, kbEnter, kbEnter}, {cmOne}},
+        KeyCase{"F10DownDown", {kbF10, kbDown, kbDown, kbEnter}, {cmTwo}},
+        KeyCase{"F10RightOpensWindowMenu", {kbF10, kbRight, kbDown, 'o'}, {cmCloseAll}},
+        KeyCase{"RightInBoxMovesToNextMenu", {kbAltP, kbRight, kbDown, kbDown, kbEnter}, {cmCloseAll}},
+        KeyCase{"LeftInBoxMovesBack", {kbAltW, kbLeft, kbEnter}, {cmOne}},
+        KeyCase{"EscTwiceLeaves", {kbAltP, kbEsc, kbEsc}, {}},
+        KeyCase{"EscThenDownReopens", {kbAltP, kbEsc, kbDown, kbDown, kbEnter}, {cmTwo}},
+        KeyCase{"ItemKeyWithoutMenu", {kbShiftF2}, {cmTwo}},
+        KeyCase{"ItemKeyWhileOpen", {kbAltW, kbShiftF1}, {cmOne}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MenuTest, DropDownShowsHintsAndSeparators) {
+  std::string shown;
+  app->WhenIdle = [&] {
+    shown = driver->Text(TRect(0, 1, 24, 7));
+    Keys({kbEsc, kbEsc});
+  };
+  Keys({kbAltP});
+  Pump();
+  std::string line = std::string(22, char(0xC4));
+  EXPECT_EQ(shown, Cp({0xDA}) + line + Cp({0xBF}) + "\n" +
+                       Cp({0xB3}) + " 1 Terminal  Shift-F1 " + Cp({0xB3}) + "\n" +
+                       Cp({0xB3}) + " 2 Random    Shift-F2 " + Cp({0xB3}) + "\n" +
+                       Cp({0xC3}) + line + Cp({0xB4}) + "\n" +
+                       Cp({0xB3}) + " 3 Text copy          " + Cp({0xB3}) + "\n" +
+                       Cp({0xC0}) + line + Cp({0xD9}));
+  // Closed again: the desktop shows through.
+  EXPECT_EQ(driver->CellAt(5, 3).Char, TDesktop::DefaultPattern);
+}
+
+TEST_F(MenuTest, DisabledItemIsDrawnDisabledAndCannotBeChosen) {
+  TView::DisableCommand(cmOne);
+  uint8_t itemAttr = 0, selectedAttr = 0;
+  app->WhenIdle = [&] {
+    itemAttr = driver->AttrAt(4, 2);
+    selectedAttr = driver->AttrAt(4, 3);
+    Keys({kbEnter, kbEsc, kbEsc});
+  };
+  Keys({kbAltP, kbDown, kbUp, kbDown});  // ends on item 2, item 1 unselected
+  Pump();
+  EXPECT_EQ(itemAttr, cpAppColor[2]);      // disabled
+  EXPECT_EQ(selectedAttr, cpAppColor[4]);  // selected
+  EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmTwo});
+}
+
+TEST_F(MenuTest, EnterOnDisabledItemKeepsMenuOpen) {
+  TView::DisableCommand(cmOne);
+  Keys({kbAltP, kbEnter, kbShiftF1, kbEsc, kbEsc});
+  Pump();
+  EXPECT_TRUE(app->Commands.empty());
+}
+
+TEST_F(MenuTest, ClickTitleThenItem) {
+  driver->Click(TPoint{3, 0});
+  driver->Click(TPoint{5, 3});  // "2 Random"
+  Pump();
+  EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmTwo});
+}
+
+TEST_F(MenuTest, PressOnTitleDragToItemRelease) {
+  driver->PushMouse(evMouseDown, TPoint{3, 0});
+  driver->PushMouse(evMouseMove, TPoint{4, 2});
+  driver->PushMouse(evMouseMove, TPoint{4, 5});
+  driver->PushMouse(evMouseUp, TPoint{4, 5}, 0);
+  Pump();
+  EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmThree});
+}
+
+TEST_F(MenuTest, DragAlongBarSwitchesMenus) {
+  driver->PushMouse(evMouseDown, TPoint{3, 0});
+  driver->PushMouse(evMouseMove, TPoint{12, 0});  // over "Window"
+  driver->PushMouse(evMouseMove, TPoint{12, 4});  // "Close all"
+  driver->PushMouse(evMouseUp, TPoint{12, 4}, 0);
+  Pump();
+  EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmCloseAll});
+}
+
+TEST_F(MenuTest, ClickOutsideClosesWithoutCommand) {
+  driver->Click(TPoint{3, 0});
+  driver->Click(TPoint{60, 15});
+  Pump();
+  EXPECT_TRUE(app->Commands.empty());
+  EXPECT_EQ(driver->CellAt(5, 3).Char, TDesktop::DefaultPattern);
+}
+
+TEST_F(MenuTest, CommandsArrivingWhileOpenAreKept) {
+  app->WhenIdle = [&] {
+    TEvent e;
+    e.What = evCommand;
+    e.Message = MessageEvent{cmThree, nullptr};
+    app->PutEvent(e);
+    Keys({kbEnter});
+  };
+  Keys({kbAltP});
+  Pump();
+  EXPECT_EQ(app->Commands, (std::vector<uint16_t>{cmThree, cmOne}));
+}
+
+}  // namespace
+}  // namespace tv::test

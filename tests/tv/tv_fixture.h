@@ -1,0 +1,107 @@
+#pragma once
+// A small application on a headless screen for framework tests: it records
+// the commands that reach it and counts the calls of its GetEvent.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tv/commands.h"
+#include "tv/desktop.h"
+#include "tv/headless_driver.h"
+#include "tv/input.h"
+#include "tv/program.h"
+#include "tv/window.h"
+
+namespace tv::test {
+
+class TestApp : public TApplication {
+ public:
+  void GetEvent(TEvent& event) override {
+    ++GetEventCalls;
+    TApplication::GetEvent(event);
+    if (event.What != evNothing) {
+      ++EventsSeen;
+      EmptyRun = 0;
+    } else if (WhenIdle) {
+      // Runs once when the input runs dry (e.g. inside a modal loop).
+      auto f = std::move(WhenIdle);
+      WhenIdle = nullptr;
+      f();
+    } else if (++EmptyRun > 200000) {
+      // A modal loop waits for input the test never gave: stop loudly.
+      ADD_FAILURE() << "event loop starved";
+      std::abort();
+    }
+  }
+  void HandleEvent(TEvent& event) override {
+    TApplication::HandleEvent(event);
+    if (event.What == evCommand) {
+      Commands.push_back(event.Message.Command);
+      ClearEvent(event);
+    }
+  }
+  int GetEventCalls = 0, EventsSeen = 0, EmptyRun = 0;
+  std::function<void()> WhenIdle;
+  std::vector<uint16_t> Commands;
+};
+
+template <class App = TestApp>
+class AppFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(80, 25); }
+  void TearDown() override {
+    app.reset();
+    SetScreenDriver(nullptr);
+    SetInputClock(nullptr);
+  }
+  void Start(int width, int height) {
+    app.reset();
+    driver = std::make_unique<THeadlessDriver>(width, height);
+    SetScreenDriver(driver.get());
+    app = std::make_unique<App>();
+    app->InitViews();
+    app->DrawView();
+    app->FlushScreen();
+  }
+  // One turn of the application's loop.
+  void Step() {
+    TEvent e;
+    app->GetEvent(e);
+    app->HandleEvent(e);
+    app->FlushScreen();
+  }
+  // Turns until all queued input is handled, then an idle turn.
+  void Pump() {
+    for (int i = 0; i < 10000 && (driver->InputPending() || app->HasPendingEvents()); ++i) Step();
+    Step();
+  }
+  void Keys(std::initializer_list<uint16_t> keys) {
+    for (uint16_t k : keys) driver->PushKey(k);
+  }
+  TWindow* AddWindow(TRect r, const char* title, int number = wnNoNumber) {
+    auto* w = new TWindow(r, title, number);
+    w->Options |= ofTileable;
+    app->InsertWindow(w);
+    app->FlushScreen();
+    return w;
+  }
+  std::string Row(int y) const { return driver->Row(y); }
+  // Screen position of desktop point p (the desktop starts on row 1).
+  static TPoint Desk(int x, int y) { return TPoint{short(x), short(y + 1)}; }
+
+  std::unique_ptr<THeadlessDriver> driver;
+  std::unique_ptr<App> app;
+};
+
+// Code page 437 bytes spelled out in test strings.
+inline std::string Cp(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s += char(b);
+  return s;
+}
+
+}  // namespace tv::test

@@ -1,0 +1,124 @@
+#include "tv/window.h"
+
+#include <cstdint>
+
+#include "tv/frame.h"
+
+namespace tv {
+
+TWindow::TWindow(const TRect& bounds, std::string_view title, int number)
+    : TGroup(bounds), ZoomRect(bounds), Number(number), Title(title) {
+  State |= sfShadow;
+  Options |= ofSelectable | ofTopSelect;
+  GrowMode = gfGrowAll | gfGrowRel;
+  Frame = InitFrame(GetExtent());
+  if (Frame != nullptr) Insert(Frame);
+}
+
+TFrame* TWindow::InitFrame(const TRect& bounds) { return new TFrame(bounds); }
+
+void TWindow::Close() {
+  if (Valid(cmClose)) Destroy(this);
+}
+
+void TWindow::Zoom() {
+  TPoint min, max;
+  SizeLimits(min, max);
+  if (Size != max) {
+    ZoomRect = GetBounds();
+    Locate(TRect(0, 0, max.X, max.Y));
+  } else {
+    Locate(ZoomRect);
+  }
+}
+
+std::string_view TWindow::GetTitle(int maxSize) const {
+  std::string_view t = Title;
+  return t.substr(0, size_t(maxSize < 0 ? 0 : maxSize));
+}
+
+void TWindow::DragWindow(TEvent& event, uint8_t mode) {
+  if (Owner == nullptr) return;
+  TPoint min, max;
+  SizeLimits(min, max);
+  DragView(event, uint8_t(DragMode | mode), Owner->GetExtent(), min, max);
+  ClearEvent(event);
+}
+
+TPalette TWindow::GetPalette() const {
+  switch (Palette) {
+    case WindowPalette::Cyan: return cpCyanWindow;
+    case WindowPalette::Gray: return cpGrayWindow;
+    case WindowPalette::Blue: break;
+  }
+  return cpBlueWindow;
+}
+
+void TWindow::HandleEvent(TEvent& event) {
+  TGroup::HandleEvent(event);
+  if (event.What == evCommand) {
+    bool forMe = event.Message.InfoPtr == nullptr || event.Message.InfoPtr == this;
+    switch (event.Message.Command) {
+      case cmResize:
+        if ((Flags & (wfMove | wfGrow)) && forMe && Owner != nullptr) {
+          DragWindow(event, Flags & (wfMove | wfGrow));
+          ClearEvent(event);
+        }
+        break;
+      case cmClose:
+        if ((Flags & wfClose) && forMe) {
+          ClearEvent(event);
+          if (!(State & sfModal)) {
+            Close();  // deletes this window
+            return;
+          }
+          TEvent cancel;
+          cancel.What = evCommand;
+          cancel.Message = MessageEvent{cmCancel, nullptr};
+          PutEvent(cancel);
+        }
+        break;
+      case cmZoom:
+        if ((Flags & wfZoom) && forMe) {
+          Zoom();
+          ClearEvent(event);
+        }
+        break;
+      default:
+        break;
+    }
+  } else if (event.What == evKeyDown) {
+    if (event.KeyDown.KeyCode == kbTab) {
+      SelectNext(true);
+      ClearEvent(event);
+    } else if (event.KeyDown.KeyCode == kbShiftTab) {
+      SelectNext(false);
+      ClearEvent(event);
+    }
+  } else if (event.What == evBroadcast && event.Message.Command == cmSelectWindowNum &&
+             reinterpret_cast<intptr_t>(event.Message.InfoPtr) == Number && Number != wnNoNumber &&
+             (Options & ofSelectable)) {
+    Select();
+    ClearEvent(event);
+  }
+}
+
+void TWindow::SetState(uint16_t state, bool enable) {
+  TGroup::SetState(state, enable);
+  if (state & sfSelected) {
+    SetState(sfActive, enable);
+    TCommandSet commands{cmNext, cmPrev};
+    if (Flags & (wfMove | wfGrow)) commands.EnableCmd(cmResize);
+    if (Flags & wfClose) commands.EnableCmd(cmClose);
+    if (Flags & wfZoom) commands.EnableCmd(cmZoom);
+    if (enable) EnableCommands(commands);
+    else DisableCommands(commands);
+  }
+}
+
+void TWindow::SizeLimits(TPoint& min, TPoint& max) {
+  TGroup::SizeLimits(min, max);
+  min = MinWinSize;
+}
+
+}  // namespace tv

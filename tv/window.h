@@ -1,0 +1,62 @@
+#pragma once
+// TWindow: a movable, resizable group with a frame, a title and a number
+// (Alt-1..9 select it). While selected it enables the window commands its
+// flags allow (cmClose, cmZoom, cmResize, cmNext, cmPrev) and handles them:
+// cmClose closes it (a modal window answers cmCancel instead), cmZoom toggles
+// between its size and the largest, cmResize moves and sizes it by the
+// keyboard (arrows, Shift+arrows, Enter, Esc). Tab and Shift-Tab move the
+// focus among its subviews.
+//
+// Scroll bars on the frame (the standard horizontal and vertical ones) come
+// from the scroll bar widget: they are subviews inserted over the bottom row
+// and right column with gfGrow modes that keep them on the frame.
+#include <string>
+#include <string_view>
+
+#include "tv/group.h"
+
+namespace tv {
+
+class TFrame;
+
+inline constexpr uint8_t wfMove  = 0x01;
+inline constexpr uint8_t wfGrow  = 0x02;
+inline constexpr uint8_t wfClose = 0x04;
+inline constexpr uint8_t wfZoom  = 0x08;
+
+inline constexpr int wnNoNumber = 0;
+
+enum class WindowPalette { Blue, Cyan, Gray };
+
+// The smallest window DragView and Zoom allow.
+inline constexpr TPoint MinWinSize{16, 6};
+
+class TWindow : public TGroup {
+ public:
+  TWindow(const TRect& bounds, std::string_view title, int number);
+
+  // The frame made by the constructor; a subclass may replace it with
+  // its own after construction (remove, delete, insert the new one first).
+  virtual TFrame* InitFrame(const TRect& bounds);
+  // Closes and deletes the window if Valid(cmClose) agrees. Nothing of the
+  // window may be used afterwards.
+  virtual void Close();
+  virtual void Zoom();
+  // The title to show, cut to maxSize characters.
+  virtual std::string_view GetTitle(int maxSize) const;
+  void DragWindow(TEvent& event, uint8_t mode);
+
+  TPalette GetPalette() const override;
+  void HandleEvent(TEvent& event) override;
+  void SetState(uint16_t state, bool enable) override;
+  void SizeLimits(TPoint& min, TPoint& max) override;
+
+  uint8_t Flags = wfMove | wfGrow | wfClose | wfZoom;
+  TRect ZoomRect;
+  int Number;
+  WindowPalette Palette = WindowPalette::Blue;
+  TFrame* Frame = nullptr;
+  std::string Title;
+};
+
+}  // namespace tv
