@@ -56,6 +56,11 @@ void TButton::DrawState(bool down) {
 }
 
 void TButton::HandleEvent(TEvent& event) {
+  // Follow the command set at once, not only when its change is broadcast.
+  if (bool enabled = CommandEnabled(Command); enabled == bool(State & sfDisabled)) {
+    SetState(sfDisabled, !enabled);
+    DrawView();
+  }
   TRect face(0, 0, Size.X - 1, Size.Y > 1 ? Size.Y - 1 : 1);
   if (event.What == evMouseDown && !face.Contains(MakeLocal(event.Mouse.Where))) {
     ClearEvent(event);
@@ -106,12 +111,6 @@ void TButton::HandleEvent(TEvent& event) {
             DrawView();
           }
           break;
-        case cmCommandSetChanged:
-          if (bool enabled = CommandEnabled(Command); enabled == bool(State & sfDisabled)) {
-            SetState(sfDisabled, !enabled);
-            DrawView();
-          }
-          break;
         default:
           break;
       }
@@ -140,10 +139,7 @@ void TButton::Press() {
   if (Flags & bfBroadcast) {
     Message(Owner, evBroadcast, Command, this);
   } else {
-    TEvent e;
-    e.What = evCommand;
-    e.Message = MessageEvent{Command, this};
-    PutEvent(e);
+    PutCommand(Command, this);
   }
 }
 

@@ -16,10 +16,8 @@ void TDialog::HandleEvent(TEvent& event) {
   if (event.What == evKeyDown) {
     uint16_t key = event.KeyDown.KeyCode;
     if (key == kbEsc || key == kbEnter) {
-      TEvent e;
-      e.What = key == kbEsc ? evCommand : evBroadcast;
-      e.Message = MessageEvent{key == kbEsc ? cmCancel : cmDefault, nullptr};
-      PutEvent(e);
+      if (key == kbEsc) PutCommand(cmCancel);
+      else PutCommand(cmDefault, nullptr, evBroadcast);
       ClearEvent(event);
     }
   } else if (event.What == evCommand) {

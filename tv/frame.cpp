@@ -1,7 +1,7 @@
 #include "tv/frame.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
 #include "tv/window.h"
 
@@ -42,20 +42,11 @@ void TFrame::Draw() {
   uint8_t iconAttr = MapColor(5);
   bool outerDouble = active;
 
-  // Outlines of the ofFramed subviews, in the frame's (the window's) coordinates.
-  std::vector<TRect> framed;
-  if (Owner != nullptr)
-    for (auto& v : Owner->Subviews())
-      if (v.get() != this && (v->Options & ofFramed) && (v->State & sfVisible)) {
-        TRect r = v->GetBounds();
-        r.Grow(1, 1);
-        framed.push_back(r);
-      }
-
   TDrawBuffer b;
-  std::vector<uint8_t> mask(size_t(w), 0);
+  // Drawing allocates nothing: windows are redrawn from kernel processes.
+  std::array<uint8_t, TDrawBuffer::MaxWidth> mask;
+  w = std::min(w, TDrawBuffer::MaxWidth);
   for (int y = 0; y < h; ++y) {
-    std::fill(mask.begin(), mask.end(), 0);
     for (int x = 0; x < w; ++x) {
       uint8_t m = 0;
       bool left = x == 0, right = x == w - 1, top = y == 0, bottom = y == h - 1;
@@ -69,20 +60,25 @@ void TFrame::Draw() {
       }
       mask[size_t(x)] = m;
     }
-    // Inner lines: a rectangle one cell outside each framed view.
-    for (const TRect& r : framed) {
-      int x0 = r.A.X, x1 = r.B.X - 1, y0 = r.A.Y, y1 = r.B.Y - 1;
-      if (y == y0 || y == y1) {
-        for (int x = std::max(x0, 0); x <= std::min(x1, w - 1); ++x) {
-          uint8_t m = 0;
-          if (x > x0) m |= LineLeft;
-          if (x < x1) m |= LineRight;
-          if (x == x0 || x == x1) m |= (y == y0) ? LineDown : LineUp;
-          mask[size_t(x)] |= m;
+    // Inner lines: a rectangle one cell outside each ofFramed subview.
+    if (Owner != nullptr) {
+      for (auto& v : Owner->Subviews()) {
+        if (v.get() == this || !(v->Options & ofFramed) || !(v->State & sfVisible)) continue;
+        TRect r = v->GetBounds();
+        r.Grow(1, 1);
+        int x0 = r.A.X, x1 = r.B.X - 1, y0 = r.A.Y, y1 = r.B.Y - 1;
+        if (y == y0 || y == y1) {
+          for (int x = std::max(x0, 0); x <= std::min(x1, w - 1); ++x) {
+            uint8_t m = 0;
+            if (x > x0) m |= LineLeft;
+            if (x < x1) m |= LineRight;
+            if (x == x0 || x == x1) m |= (y == y0) ? LineDown : LineUp;
+            mask[size_t(x)] |= m;
+          }
+        } else if (y > y0 && y < y1) {
+          for (int x : {x0, x1})
+            if (x >= 0 && x < w) mask[size_t(x)] |= LineUp | LineDown;
         }
-      } else if (y > y0 && y < y1) {
-        for (int x : {x0, x1})
-          if (x >= 0 && x < w) mask[size_t(x)] |= LineUp | LineDown;
       }
     }
     for (int x = 0; x < w; ++x) {
@@ -137,20 +133,14 @@ void TFrame::HandleEvent(TEvent& event) {
       }
       p = MakeLocal(event.Mouse.Where);
       if (p.Y == 0 && p.X >= CloseIconX && p.X <= CloseIconX + 2) {
-        TEvent close;
-        close.What = evCommand;
-        close.Message = MessageEvent{cmClose, window};
-        PutEvent(close);
+        PutCommand(cmClose, window);
       }
       ClearEvent(event);
       return;
     }
     bool onZoom = p.X >= w - ZoomIconFromRight && p.X <= w - ZoomIconFromRight + 2;
     if ((window->Flags & wfZoom) && ((active && onZoom) || (event.Mouse.Flags & meDoubleClick))) {
-      TEvent zoom;
-      zoom.What = evCommand;
-      zoom.Message = MessageEvent{cmZoom, window};
-      PutEvent(zoom);
+      PutCommand(cmZoom, window);
       ClearEvent(event);
       return;
     }

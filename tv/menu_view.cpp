@@ -250,6 +250,8 @@ TMenuView::Outcome TMenuView::Track(const TEvent* first, bool autoOpen, TEventSt
       continue;
     }
 
+    // F10 again (cmMenu through the status line) closes the menu.
+    if (e.What == evCommand && e.Message.Command == cmMenu) return exitWith(Exit::CloseAll);
     if (e.What != evNothing) stash.Keep(e);
   }
 }
@@ -331,12 +333,7 @@ void TMenuBar::HandleEvent(TEvent& event) {
     default:
       break;
   }
-  if (chosen != 0) {
-    TEvent e;
-    e.What = evCommand;
-    e.Message = MessageEvent{chosen, nullptr};
-    PutEvent(e);
-  }
+  if (chosen != 0) PutCommand(chosen);
 }
 
 // --- Drop-down box ----------------------------------------------------------

@@ -105,12 +105,7 @@ void TStatusLine::HandleEvent(TEvent& event) {
       ClearEvent(event);
       if (chosen >= 0 && Items_ != nullptr) {
         uint16_t command = (*Items_)[size_t(chosen)].Command;
-        if (CommandEnabled(command)) {
-          TEvent e;
-          e.What = evCommand;
-          e.Message = MessageEvent{command, nullptr};
-          PutEvent(e);
-        }
+        if (CommandEnabled(command)) PutCommand(command);
       }
       break;
     }

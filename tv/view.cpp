@@ -320,6 +320,13 @@ void TView::PutEvent(TEvent& event) {
   if (Owner != nullptr) Owner->PutEvent(event);
 }
 
+void TView::PutCommand(uint16_t command, void* info, uint16_t what) {
+  TEvent e;
+  e.What = what;
+  e.Message = MessageEvent{command, info};
+  PutEvent(e);
+}
+
 void TView::ClearEvent(TEvent& event) const {
   event.What = evNothing;
   event.Message.InfoPtr = const_cast<TView*>(this);

@@ -110,6 +110,8 @@ class TView {
   // ends at the program's GetEvent.
   virtual void GetEvent(TEvent& event);
   virtual void PutEvent(TEvent& event);
+  // Puts an event of class what (evCommand by default) with command and info.
+  void PutCommand(uint16_t command, void* info = nullptr, uint16_t what = evCommand);
   void ClearEvent(TEvent& event) const;
   // Reads events until one of the classes in mask or a mouse release;
   // false on the release. Message events read meanwhile go to stash.

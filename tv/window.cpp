@@ -72,10 +72,7 @@ void TWindow::HandleEvent(TEvent& event) {
             Close();  // deletes this window
             return;
           }
-          TEvent cancel;
-          cancel.What = evCommand;
-          cancel.Message = MessageEvent{cmCancel, nullptr};
-          PutEvent(cancel);
+          PutCommand(cmCancel);
         }
         break;
       case cmZoom:

@@ -27,6 +27,7 @@ struct DialogCase {
   std::vector<TPoint> clicks;  // screen positions
   uint16_t expected;
 };
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
 
 class DialogClose : public AppFixture<>, public ::testing::WithParamInterface<DialogCase> {};
 
@@ -125,6 +126,65 @@ TEST_F(DialogDraw, ButtonsShowTitleAndShadow) {
   EXPECT_EQ(okAttr, cpAppColor[42]);     // focused button (dialog entry 12)
   EXPECT_EQ(hotAttr, cpAppColor[44]);    // shortcut
   EXPECT_EQ(cancelAttr, cpAppColor[40]); // normal button
+}
+
+}  // namespace
+}  // namespace tv::test
+
+namespace tv::test {
+namespace {
+
+// Records the broadcasts of one command that reach it.
+class BroadcastCounter : public TView {
+ public:
+  BroadcastCounter(TRect r, uint16_t command, std::vector<void*>* sources)
+      : TView(r), Command(command), Sources(sources) {
+    EventMask |= evBroadcast;
+  }
+  void HandleEvent(TEvent& e) override {
+    if (e.What == evBroadcast && e.Message.Command == Command) {
+      Sources->push_back(e.Message.InfoPtr);
+      ClearEvent(e);
+    }
+  }
+  uint16_t Command;
+  std::vector<void*>* Sources;
+};
+
+using ButtonTest = AppFixture<>;
+
+TEST_F(ButtonTest, BroadcastButtonTellsItsOwnerAndDisabledButtonDoesNothing) {
+  constexpr uint16_t cmRefresh = 1500;
+  auto* d = new TDialog(TRect(0, 0, 40, 10), "Buttons");
+  std::vector<void*> sources;
+  d->Insert(new BroadcastCounter(TRect(1, 1, 2, 2), cmRefresh, &sources));
+  auto* refresh = new TButton(TRect(2, 6, 14, 8), "~R~efresh", cmRefresh, bfBroadcast);
+  d->Insert(refresh);
+  d->Insert(new TButton(TRect(20, 6, 30, 8), "~O~K", cmOK, bfDefault));
+  TView::DisableCommand(cmOK);
+  app->WhenIdle = [&] { Keys({kbEsc}); };
+  Keys({kbAltR, kbAltO, kbEnter, kbAltR});
+  EXPECT_EQ(app->ExecuteDialog(d), cmCancel);  // OK stayed disabled, Esc ended it
+  EXPECT_EQ(sources, (std::vector<void*>{refresh, refresh}));
+  EXPECT_TRUE(app->Commands.empty());
+}
+
+TEST_F(ButtonTest, CursorOfTheFocusedViewShowsUnlessCovered) {
+  TWindow* w = AddWindow(TRect(0, 0, 30, 10), "W");
+  auto* v = new TView(TRect(2, 2, 20, 3));
+  v->Options |= ofSelectable;
+  v->SetCursor(3, 0);
+  v->ShowCursor();
+  w->Insert(v);
+  app->FlushScreen();
+  EXPECT_TRUE(driver->CursorVisible());
+  EXPECT_EQ(driver->CursorWhere(), (TPoint{5, 3}));
+  TWindow* cover = AddWindow(TRect(4, 1, 30, 5), "Cover");
+  app->FlushScreen();
+  EXPECT_FALSE(driver->CursorVisible());
+  cover->Close();
+  app->FlushScreen();
+  EXPECT_TRUE(driver->CursorVisible());
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ struct ClickCase {
   uint8_t secondButtons;
   bool doubleClick;
 };
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 
 class DoubleClick : public InputTest, public ::testing::WithParamInterface<ClickCase> {};
 

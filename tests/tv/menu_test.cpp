@@ -39,6 +39,7 @@ struct KeyCase {
   std::vector<uint16_t> keys;
   std::vector<uint16_t> commands;  // that reach the application
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuKeys : public AppFixture<MenuApp>, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -63,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"RightInBoxMovesToNextMenu", {kbAltP, kbRight, kbDown, kbDown, kbEnter}, {cmCloseAll}},
         KeyCase{"LeftInBoxMovesBack", {kbAltW, kbLeft, kbEnter}, {cmOne}},
         KeyCase{"EscTwiceLeaves", {kbAltP, kbEsc, kbEsc}, {}},
+        KeyCase{"F10AgainCloses", {kbAltP, kbF10, kbShiftF2}, {cmTwo}},
         KeyCase{"EscThenDownReopens", {kbAltP, kbEsc, kbDown, kbDown, kbEnter}, {cmTwo}},
         KeyCase{"ItemKeyWithoutMenu", {kbShiftF2}, {cmTwo}},
         KeyCase{"ItemKeyWhileOpen", {kbAltW, kbShiftF1}, {cmOne}}),

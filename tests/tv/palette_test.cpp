@@ -37,6 +37,7 @@ struct WindowCase {
   int kind;  // 0 blue, 1 cyan, 2 gray window, 3 dialog
   int textEntry, frameActiveEntry;
 };
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
 
 class StaticTextInWindow : public AppFixture<>, public ::testing::WithParamInterface<WindowCase> {};
 

@@ -12,6 +12,7 @@ struct WrapCase {
   int width, height;
   std::vector<std::string> rows;
 };
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
 
 class StaticTextDraw : public AppFixture<>, public ::testing::WithParamInterface<WrapCase> {};
 

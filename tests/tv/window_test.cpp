@@ -140,6 +140,7 @@ struct DragCase {
   std::vector<std::pair<uint16_t, uint8_t>> keys;  // after Ctrl-F5
   TRect expected;
 };
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyboardDrag : public AppFixture<>, public ::testing::WithParamInterface<DragCase> {};
 
@@ -182,6 +183,7 @@ struct TileCase {
   int windows;
   std::vector<TRect> expected;  // front-most window first
 };
+void PrintTo(const TileCase& c, std::ostream* os) { *os << c.windows << " windows"; }
 
 class Tiling : public AppFixture<>, public ::testing::WithParamInterface<TileCase> {};
 
