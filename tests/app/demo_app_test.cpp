@@ -144,6 +144,11 @@ TEST_F(AppTest, CloseAllClosesOnlyWindowsOfTheExactTypes) {
   EXPECT_EQ(left, (std::vector<std::string>{"derived", "other"}));
 }
 
+TEST(SystemTableBounds, SeventyColumnsAtTheRightAboveTheStatusLine) {
+  EXPECT_EQ(SystemTableBounds(tv::TRect(0, 0, 80, 25)), tv::TRect(10, 8, 80, 23));
+  EXPECT_EQ(SystemTableBounds(tv::TRect(0, 0, 100, 40)), tv::TRect(30, 16, 100, 38));
+}
+
 TEST_F(AppTest, HeapViewDoesNotDrawOnceTheViewsAreGone) {
   ASSERT_NE(Build(), nullptr);
   Pump(1);  // "Heap View" starts and sleeps
