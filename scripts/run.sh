@@ -5,8 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)"
-if [ -x build/quorin ]; then
-  exec build/quorin
-fi
-# Until the demo program exists, the kernel library's usage example runs.
-exec build/examples/kernel_example
+exec build/quorin

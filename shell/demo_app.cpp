@@ -1,0 +1,157 @@
+#include "shell/demo_app.h"
+
+#include <cstdlib>
+#include <typeinfo>
+
+#include "kernel/kernel.h"
+#include "shell/demo_menu.h"
+#include "tv/desktop.h"
+#include "tv/menu_view.h"
+#include "tv/window.h"
+
+namespace quorin {
+
+namespace {
+
+constexpr char kHeapViewName[] = "Heap View";
+constexpr int16_t kHeapViewPriority = 110;
+constexpr uint16_t kHeapViewStackBytes = 2000;
+constexpr int kClockWidth = 9;
+constexpr int kRateWidth = 19;
+constexpr int kHeapWidth = 27;
+
+// The start routines of the demonstrations, by command. A row whose routine
+// is still empty belongs to a demonstration that does not exist yet: its
+// command is cleared without effect.
+struct TStartRoute {
+  uint16_t Command;
+  void (*Start)();
+};
+constexpr TStartRoute kStartRoutes[] = {
+    {cmTerm200, nullptr},     // StartTerm200: "Term_200 # " N with its terminal window
+    {cmTermRandom, nullptr},  // StartTermRandom: "Term_Random # " N with its window
+    {cmTermBad, nullptr},     // StartTermBad: "Term_Bad # " N with its window
+    {cmSender, nullptr},      // StartSender: a sender numbered N with its window
+    {cmReceiver, nullptr},    // StartReceiver: the receiver with its window, unless one exists
+    {cmRotate, nullptr},      // StartRotate: "Rotate", unless one exists
+    {cmTextCopy, nullptr},    // StartTextCopy: "Text copy # " N with its window
+    {cmStreamCopy, nullptr},  // StartStreamCopy: "Stream copy # " N with its progress dialog
+    {cmAbout, nullptr},       // OpenAbout: an About window with its process
+    {cmMaker, nullptr},       // StartMaker: the "Maker" process
+};
+
+}  // namespace
+
+const char* ModeLabel(uint16_t mode) {
+  switch (mode) {
+    case smReal: return " Real:";
+    case smForce: return " Force:";
+    default: return " Pseudo:";
+  }
+}
+
+tv::TRect SystemTableBounds(const tv::TRect& e) {
+  const int bottom = e.B.Y - 2;
+  return tv::TRect(e.B.X - 70, bottom / 2 - 3, e.B.X, bottom);
+}
+
+bool TDemoApp::Init() {
+  if (!TMultiApp::Init()) return false;
+  const tv::TRect e = GetExtent();
+  ClockView = new TClockView(tv::TRect(e.B.X - kClockWidth, e.A.Y, e.B.X, e.A.Y + 1));
+  ClockView->GrowMode = tv::gfGrowLoX | tv::gfGrowHiX;
+  Insert(ClockView);
+  tv::TRect r(e.B.X - kRateWidth, e.B.Y - 1, e.B.X, e.B.Y);
+  ModeView = new TRateView(r, ModeLabel(GetSwitchMode()));
+  r.Move(-kRateWidth, 0);
+  ScanView = new TRateView(r, " Scan: ");
+  HeapView = new THeapView(tv::TRect(r.A.X - kHeapWidth, r.A.Y, r.A.X, r.B.Y));
+  for (tv::TView* v : {static_cast<tv::TView*>(ModeView), static_cast<tv::TView*>(ScanView),
+                       static_cast<tv::TView*>(HeapView)}) {
+    v->GrowMode = tv::gfGrowAll;
+    Insert(v);
+  }
+  TProcess* heap = NewProcess<TProcess>(kHeapViewName, true, kHeapViewPriority, 0, 0,
+                                        BytesToParas(kHeapViewStackBytes), &HeapViewProc, HeapView);
+  if (heap != nullptr && StartProcess(heap) != krOk) delete heap;
+  OpenSystemTable();
+  return true;
+}
+
+TDemoApp::~TDemoApp() {
+  // Stopping the kernel yields to the processes once more; by then the
+  // heap indicator no longer exists.
+  TSwitchLocked locked;
+  TProcess* heap = FindProcess(kHeapViewName);
+  if (heap != nullptr && heap->Entry == &HeapViewProc) heap->Param = nullptr;
+}
+
+bool TDemoApp::SetupKernel() {
+  KernelMode = smReal;
+  TickRate = 100;
+  return true;
+}
+
+tv::TMenuBar* TDemoApp::InitMenuBar(tv::TRect r) {
+  r.B.Y = short(r.A.Y + 1);
+  return new tv::TMenuBar(r, DemoMenu());
+}
+
+void TDemoApp::HandleEvent(tv::TEvent& event) {
+  TMultiApp::HandleEvent(event);
+  if (event.What != tv::evCommand) return;
+  const uint16_t command = event.Message.Command;
+  if (command == cmSystemTable) {
+    OpenSystemTable();
+  } else if (command == tv::cmCloseAll) {
+    CloseAll();
+  } else {
+    for (const TStartRoute& route : kStartRoutes)
+      if (route.Command == command && route.Start != nullptr) route.Start();
+  }
+  // Every command that reaches this point ends here, known or not.
+  ClearEvent(event);
+}
+
+void TDemoApp::Idle() {
+  TMultiApp::Idle();
+  if (Direct || ModeView == nullptr) return;
+  ModeView->SetValue(GetTimerHz());
+  ScanView->SetValue(GetScanRate());
+  ClockView->Update();
+}
+
+void TDemoApp::OpenSystemTable() {
+  TSwitchLocked locked;
+  // The System Table window comes with its own module: it is selected here
+  // when open, else made with SystemTableBounds(GetExtent()) and inserted
+  // with InsertWindow.
+}
+
+void TDemoApp::CloseAll() {
+  if (Desktop == nullptr) return;
+  TSwitchLocked locked;
+  std::vector<tv::TWindow*> closing;
+  for (int i = 0; i < Desktop->Count(); ++i) {
+    auto* w = dynamic_cast<tv::TWindow*>(Desktop->At(i));
+    if (w == nullptr) continue;
+    for (const std::type_index& type : CloseAllTypes)
+      if (std::type_index(typeid(*w)) == type) closing.push_back(w);
+  }
+  for (tv::TWindow* w : closing) w->Close();
+}
+
+void HeapViewProc() {
+  Sleep(333);
+  for (;;) {
+    // Read at every turn: the application clears it before its views go.
+    auto* view = static_cast<THeapView*>(GetParam());
+    if (view != nullptr) {
+      TSwitchLocked locked;
+      view->DrawView();
+    }
+    Sleep(int16_t(250 + std::rand() % 250));
+  }
+}
+
+}  // namespace quorin

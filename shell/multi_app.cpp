@@ -1,0 +1,199 @@
+#include "shell/multi_app.h"
+
+#include <poll.h>
+
+#include <new>
+
+#include "kernel/kernel.h"
+#include "shell/windows_warning.h"
+#include "tv/input.h"
+#include "tv/status_line.h"
+#include "tv/terminal_driver.h"
+
+namespace quorin {
+
+TMultiApp* MultiApp = nullptr;
+bool MousePresent = false;
+
+namespace {
+
+constexpr int16_t kMousePriority = 101;
+constexpr int16_t kKeyboardPriority = 102;
+constexpr uint16_t kDeviceStackBytes = 600;
+
+void StartDeviceProcess(const char* name, int16_t priority, TProcessBody body) {
+  TProcess* p = NewProcess<TSystemProcess>(name, true, priority, 0, 0, BytesToParas(kDeviceStackBytes),
+                                           body, nullptr);
+  // The outcome is not examined; a refused process is only not leaked.
+  if (p != nullptr && StartProcess(p) != krOk) delete p;
+}
+
+// Whether input waits on fd (asked without waiting).
+bool InputWaiting(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
+}  // namespace
+
+bool TMultiApp::Init() {
+  SetFatalHook(&tv::RestoreTerminal);
+  MousePresent = Machine().ResetMouse();
+  InitViews();
+  Direct = true;
+  if (!SetupKernel()) return false;
+  // The machine answers the Windows question once it is open (its timer
+  // exists). The box is served by the framework's own polling: no kernel,
+  // no process yet.
+  Machine().Open();
+  if (Machine().WindowsEnhanced()) ShowWindowsWarning();
+  Queue.reset(new (std::nothrow) TEventQueue);
+  if (Queue == nullptr) return false;
+  DialogBusy = false;
+  KernelInit(uint8_t(KernelMode), TickRate);
+  KernelStarted = true;
+  // From here on the UI context works with switching locked.
+  LockSwitch();
+  if (MousePresent) StartDeviceProcess("...Mouse", kMousePriority, &MouseProc);
+  StartDeviceProcess("...Keyboard", kKeyboardPriority, &KeyboardProc);
+  MultiApp = this;
+  Direct = false;
+  return true;
+}
+
+TMultiApp::~TMultiApp() {
+  LockSwitch();  // for good: no process runs between the steps below
+  if (MultiApp == this) MultiApp = nullptr;
+  Queue.reset();
+  // The views go before the kernel stops: window destructors delete their
+  // processes by name.
+  DestroySubviews();
+  Desktop = nullptr;
+  MenuBar = nullptr;
+  StatusLine = nullptr;
+  if (KernelStarted) KernelDone();
+}
+
+bool TMultiApp::SetupKernel() {
+  KernelMode = smReal;
+  TickRate = 100;
+  return true;
+}
+
+void TMultiApp::PutEvent(tv::TEvent& event) {
+  if (Direct) {
+    TApplication::PutEvent(event);
+    return;
+  }
+  Queue->Put(event);
+}
+
+void TMultiApp::GetEvent(tv::TEvent& event) {
+  if (Direct) {
+    TApplication::GetEvent(event);
+    return;
+  }
+  if (!DialogBusy && !DeferredDialogs.empty()) {
+    event = DeferredDialogs.front();
+    DeferredDialogs.pop_front();
+  } else {
+    Queue->Get(event);
+  }
+  if (event.What == tv::evNothing) {
+    Idle();
+    IdleHalt();
+    return;
+  }
+  Route(event);
+}
+
+// Status-line keys act before anything else; file requests are carried out
+// at once, even inside a running dialog's loop; dialog requests one at a
+// time.
+void TMultiApp::Route(tv::TEvent& event) {
+  bool toStatusLine = event.What == tv::evKeyDown;
+  if (event.What == tv::evMouseDown) {
+    for (int i = Count() - 1; i >= 0; --i) {
+      tv::TView* v = At(i);
+      if ((v->State & tv::sfVisible) && v->MouseInView(event.Mouse.Where)) {
+        toStatusLine = v == StatusLine;
+        break;
+      }
+    }
+  }
+  if (toStatusLine) {
+    if (StatusLine != nullptr) StatusLine->HandleEvent(event);
+  } else if (event.What & evFileRequest) {
+    HandleFileRequest(event);
+  } else if (event.What & evDialogRequest) {
+    if (DialogBusy) {
+      // Kept aside rather than put back into the queue: a full queue cannot
+      // lose it, and the loop of the running dialog does not meet it again
+      // on every turn.
+      DeferredDialogs.push_back(event);
+      ClearEvent(event);
+    } else {
+      DialogBusy = true;
+      HandleDialogRequest(event);
+    }
+  }
+}
+
+void TMultiApp::Idle() {
+  TApplication::Idle();
+  if (Direct) return;
+  UnlockSwitch();
+  KernelIdle();
+  LockSwitch();
+}
+
+void TMultiApp::IdleHalt() {
+  if (!Queue->Empty()) return;
+  const int fd = Driver().InputFd();
+  UnlockSwitch();
+  KernelHalt(fd);
+  // Input that woke the halt goes to the device processes at once instead
+  // of at the next tick.
+  if (fd >= 0 && InputWaiting(fd)) Yield();
+  LockSwitch();
+}
+
+void TMultiApp::HandleFileRequest(tv::TEvent& event) { ClearEvent(event); }
+
+void TMultiApp::HandleDialogRequest(tv::TEvent& event) {
+  DialogBusy = false;
+  ClearEvent(event);
+}
+
+void PostEvent(tv::TEvent& event) {
+  for (;;) {
+    TMultiApp* app = MultiApp;
+    // The application is being destroyed: nobody takes events any more.
+    if (app == nullptr) return;
+    app->PutEvent(event);
+    if (event.What == tv::evNothing) return;
+    Yield();
+  }
+}
+
+namespace {
+
+[[noreturn]] void PollDevice(bool (*poll)(tv::TEvent&)) {
+  for (;;) {
+    tv::TEvent event;
+    bool got;
+    {
+      TSwitchLocked locked;
+      got = poll(event);
+    }
+    if (got) PostEvent(event);
+    Yield();
+  }
+}
+
+}  // namespace
+
+void MouseProc() { PollDevice(&tv::GetMouseEvent); }
+void KeyboardProc() { PollDevice(&tv::GetKeyEvent); }
+
+}  // namespace quorin
