@@ -45,7 +45,7 @@ void TrackSecond() {
   if (now.Second == LastClockSecond) return;
   TInterruptsOff off;
   LastClockSecond = now.Second;
-  SecondMs += 1000;
+  SecondMs = WrappingSum(SecondMs, 1000);
   TicksThisSecond = int16_t(TicksThisSecond - TimerHz);
   if (TicksThisSecond != 0) Machine().SetTimerDivisor(CorrectedDivisor(TimerDivisor, TicksThisSecond));
 }
@@ -59,7 +59,7 @@ int32_t TicksToMs(int32_t ticks) { return TimerHz == 0 ? 0 : ticks * 1000 / Time
 int32_t NowMs() {
   TInterruptsOff off;
   if (TimerHz == 0) return SecondMs;
-  return SecondMs + int32_t(TicksThisSecond) * 1000 / TimerHz;
+  return WrappingSum(SecondMs, int32_t(TicksThisSecond) * 1000 / TimerHz);
 }
 
 int32_t GetStartTime() { return StartTimeOfDay; }
