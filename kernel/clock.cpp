@@ -72,7 +72,9 @@ void Sleep(int16_t ms) {
 }
 
 void BusyDelay(int16_t ms) {
-  uint16_t n = uint16_t(int32_t(ms) * TimerHz / 1000);
+  // A negative wait is none: taken as an unsigned count it would be a wait
+  // of up to 65535 ticks.
+  uint16_t n = ms > 0 ? uint16_t(int32_t(ms) * TimerHz / 1000) : uint16_t(0);
   uint8_t last = uint8_t(Machine().BiosTicks());
   do {
     Yield();

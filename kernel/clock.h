@@ -55,7 +55,8 @@ int32_t GetStartTime();
 // In a process: its Suspend(ms) (ms <= 0 sleeps until resumed). In the UI
 // context: BusyDelay(ms).
 void Sleep(int16_t ms);
-// Waits about ms milliseconds while yielding (at least one yield).
+// Waits about ms milliseconds while yielding (at least one yield; ms <= 0
+// yields once).
 void BusyDelay(int16_t ms);
 
 TClockTime ReadClockTime();

@@ -205,6 +205,9 @@ TEST_F(Clock, BusyDelayCountsObservedTicksAcrossTheByteWrap) {
   Turns = 0;
   BusyDelay(5);  // under one tick: exactly one yield
   EXPECT_EQ(Turns, 1);
+  Turns = 0;
+  BusyDelay(-100);  // a negative wait is no wait, not 65526 ticks
+  EXPECT_EQ(Turns, 1);
 }
 
 TEST_F(Clock, SleepInTheUiContextIsABusyDelayAndInAProcessItsSuspend) {
