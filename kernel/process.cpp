@@ -119,8 +119,11 @@ void TProcess::Delete() {
 }
 
 KernelResult StartProcess(TProcess* p) {
-  if (p == nullptr || SystemTable == nullptr) return krOk;
+  if (p == nullptr) return krOk;
   TSwitchLocked locked;
+  // Without a running kernel there is no table to take P: a refusal, so
+  // that the caller knows it still owns P.
+  if (SystemTable == nullptr) return krTableFull;
   if (SystemTable->FindByName(p->Name.get()) != nullptr) return krProcessExists;
   if (SystemTable->Full()) return krTableFull;
   TInterruptsOff off;
