@@ -85,6 +85,7 @@ TEST_F(Clock, Conversions) {
   EXPECT_EQ(MsToTicks(-15), -1);  // truncation toward zero
   EXPECT_EQ(MsToTicks(32767), 3276);
   EXPECT_EQ(TicksToMs(5), 50);
+  EXPECT_EQ(TicksToMs(3000000), 30000000);  // the product leaves 32 bits
   Stop();
   Machine.SetWindows(true);
   Start(smReal, 100);
