@@ -115,6 +115,9 @@ void TProcess::Delete() {
     if (NextIndex > 0) --NextIndex;
     DispatchNext();
   }
+  // The entry may have stood before the running process, whose successor
+  // in the scan must stay the same (and the tick finds it by NextIndex).
+  FollowCurrentProcess();
   Machine().RestoreInterrupts(was);
 }
 
