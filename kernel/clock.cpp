@@ -45,7 +45,7 @@ void TrackSecond() {
   if (now.Second == LastClockSecond) return;
   TInterruptsOff off;
   LastClockSecond = now.Second;
-  SecondMs += 1000;
+  SecondMs = WrappingSum(SecondMs, 1000);
   TicksThisSecond = int16_t(TicksThisSecond - TimerHz);
   if (TicksThisSecond != 0) Machine().SetTimerDivisor(CorrectedDivisor(TimerDivisor, TicksThisSecond));
 }
@@ -54,12 +54,13 @@ uint16_t GetTimerHz() { return TimerHz; }
 
 int16_t MsToTicks(int16_t ms) { return int16_t(int32_t(ms) * TimerHz / 1000); }
 
-int32_t TicksToMs(int32_t ticks) { return TimerHz == 0 ? 0 : ticks * 1000 / TimerHz; }
+// The product is formed in 64 bits: in 32 it overflows beyond 2147483 ticks.
+int32_t TicksToMs(int32_t ticks) { return TimerHz == 0 ? 0 : int32_t(int64_t(ticks) * 1000 / TimerHz); }
 
 int32_t NowMs() {
   TInterruptsOff off;
   if (TimerHz == 0) return SecondMs;
-  return SecondMs + int32_t(TicksThisSecond) * 1000 / TimerHz;
+  return WrappingSum(SecondMs, int32_t(TicksThisSecond) * 1000 / TimerHz);
 }
 
 int32_t GetStartTime() { return StartTimeOfDay; }
@@ -72,7 +73,9 @@ void Sleep(int16_t ms) {
 }
 
 void BusyDelay(int16_t ms) {
-  uint16_t n = uint16_t(int32_t(ms) * TimerHz / 1000);
+  // A negative wait is none: taken as an unsigned count it would be a wait
+  // of up to 65535 ticks.
+  uint16_t n = ms > 0 ? uint16_t(int32_t(ms) * TimerHz / 1000) : uint16_t(0);
   uint8_t last = uint8_t(Machine().BiosTicks());
   do {
     Yield();

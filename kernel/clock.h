@@ -39,16 +39,24 @@ void TrackSecond();
 // The divisor TrackSecond programs for a tick error (ticks too many > 0).
 uint16_t CorrectedDivisor(uint16_t divisor, int16_t tickError);
 
+// 32-bit clock arithmetic that wraps instead of overflowing.
+inline int32_t WrappingSum(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+inline int32_t WrappingDifference(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+
 uint16_t GetTimerHz();
 int16_t MsToTicks(int16_t ms);
 int32_t TicksToMs(int32_t ticks);
-int32_t NowMs();  // milliseconds since KernelInit
+// Milliseconds since KernelInit. After about 24.8 days the clock passes
+// the top of its 32-bit range and goes on from the bottom: compare stamps
+// by their difference (WrappingDifference), never by their order.
+int32_t NowMs();
 int32_t GetStartTime();
 
 // In a process: its Suspend(ms) (ms <= 0 sleeps until resumed). In the UI
 // context: BusyDelay(ms).
 void Sleep(int16_t ms);
-// Waits about ms milliseconds while yielding (at least one yield).
+// Waits about ms milliseconds while yielding (at least one yield; ms <= 0
+// yields once).
 void BusyDelay(int16_t ms);
 
 TClockTime ReadClockTime();

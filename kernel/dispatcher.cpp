@@ -158,7 +158,7 @@ int32_t GetScanRate() {
   if (ScanTimes == nullptr) return 0;
   const int32_t i = ScanCount % ScanTimesLen;
   const int32_t j = (i + 1) % ScanTimesLen;
-  int32_t span = ScanTimes[i] - ScanTimes[j];
+  int32_t span = WrappingDifference(ScanTimes[i], ScanTimes[j]);
   if (span == 0) span = 1000;
   return (ScanTimesLen - 1) * 1000 / span;
 }

@@ -35,9 +35,13 @@ QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(bool interruptedBusy) {
 }
 
 QUORIN_SWITCH_SECTION void TMachine::DeliverPending() {
+  // The held tick is taken before interrupts go off: a tick that comes
+  // between the two is then delivered at once (it lands in this section and
+  // switches nothing) instead of being held and wiped out with this one.
+  Pending = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   Enabled = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  Pending = 0;
   // The flow that enabled interrupts runs the program's own code.
   InterruptedBusy = 0;
   Vectors[int(TVector::Timer)]();

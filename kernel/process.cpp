@@ -115,12 +115,18 @@ void TProcess::Delete() {
     if (NextIndex > 0) --NextIndex;
     DispatchNext();
   }
+  // The entry may have stood before the running process, whose successor
+  // in the scan must stay the same (and the tick finds it by NextIndex).
+  FollowCurrentProcess();
   Machine().RestoreInterrupts(was);
 }
 
 KernelResult StartProcess(TProcess* p) {
-  if (p == nullptr || SystemTable == nullptr) return krOk;
+  if (p == nullptr) return krOk;
   TSwitchLocked locked;
+  // Without a running kernel there is no table to take P: a refusal, so
+  // that the caller knows it still owns P.
+  if (SystemTable == nullptr) return krTableFull;
   if (SystemTable->FindByName(p->Name.get()) != nullptr) return krProcessExists;
   if (SystemTable->Full()) return krTableFull;
   TInterruptsOff off;

@@ -116,7 +116,8 @@ T* NewProcess(Args&&... args) {
 
 // Registers a constructed, unregistered process in the system table, in
 // front of those of equal priority. nullptr is nothing to start (krOk). On a
-// refusal (krProcessExists, krTableFull) the caller still owns P.
+// refusal (krProcessExists, krTableFull; the latter also while the kernel
+// is not running) the caller still owns P.
 KernelResult StartProcess(TProcess* p);
 
 uint16_t BytesToParas(uint16_t bytes);  // bytes div 16 + 1

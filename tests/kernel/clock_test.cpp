@@ -85,6 +85,7 @@ TEST_F(Clock, Conversions) {
   EXPECT_EQ(MsToTicks(-15), -1);  // truncation toward zero
   EXPECT_EQ(MsToTicks(32767), 3276);
   EXPECT_EQ(TicksToMs(5), 50);
+  EXPECT_EQ(TicksToMs(3000000), 30000000);  // the product leaves 32 bits
   Stop();
   Machine.SetWindows(true);
   Start(smReal, 100);
@@ -135,6 +136,32 @@ TEST_F(Clock, TrackSecondRebasesTheClockAndProgramsTheCorrection) {
   EXPECT_EQ(SecondMs, 3000);
 }
 
+TEST_F(Clock, KernelClockAndScanRateRunOnAcrossTheClockWrap) {
+  // About 24.8 days in, the millisecond clock passes the top of its 32-bit
+  // range and goes on from the bottom: two seconds before the wrap here.
+  Machine.SetClock(TClockTime{10, 0, 0}, 500);
+  Start(smReal, 100);  // ring of 100 passes, one per 10 ms tick
+  Machine.SetClockStep(0);
+  const int32_t before = INT32_MAX - 1999;
+  SecondMs = before;
+  int32_t last = NowMs();
+  for (int second = 1; second <= 4; ++second) {
+    for (int i = 0; i < 100; ++i) {
+      Sim->Tick();
+      EXPECT_EQ(uint32_t(NowMs()) - uint32_t(last), 10u) << second << " " << i;
+      last = NowMs();
+      // Once the ring is full its span stays 990 ms, the wrap inside it too.
+      if (second > 1) {
+        EXPECT_EQ(GetScanRate(), 99 * 1000 / 990) << second << " " << i;
+      }
+    }
+    Machine.SetClock(TClockTime{10, 0, uint8_t(1 + second)});
+    TrackSecond();
+    EXPECT_EQ(NowMs(), last);  // the boundary moves nothing
+  }
+  EXPECT_EQ(NowMs(), int32_t(uint32_t(before) + 4000u));
+}
+
 TEST_F(Clock, ReadingsTakenDuringAnUpdateAreTakenAgain) {
   Start();
   Machine.SetClockStep(0);
@@ -178,6 +205,9 @@ TEST_F(Clock, BusyDelayCountsObservedTicksAcrossTheByteWrap) {
   EXPECT_EQ(Turns, 1);
   Turns = 0;
   BusyDelay(5);  // under one tick: exactly one yield
+  EXPECT_EQ(Turns, 1);
+  Turns = 0;
+  BusyDelay(-100);  // a negative wait is no wait, not 65526 ticks
   EXPECT_EQ(Turns, 1);
 }
 

@@ -313,6 +313,7 @@ struct TMoveCase {
 TEST_F(Priorities, CallsThatMoveEntriesKeepTheCurrentProcessesSuccessor) {
   const TMoveCase cases[] = {
       {"deleting an entry before it", 1, [] { DeleteProcess("A"); }, "ACBD"},
+      {"applying Delete itself to an entry before it", 1, [] { FindProcess("A")->Delete(); }, "ACBD"},
       {"moving an entry from before it to after it", 1, [] { SetPriority("A", 3); }, "ACABD"},
       {"setting its own priority", 1, [] { SetPriority("", 2); }, "ACBD"},
       {"rotating it in front of the entry before it", 2, [] { RotatePriorities(2, 2); }, "ACABD"},

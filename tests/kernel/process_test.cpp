@@ -168,6 +168,10 @@ TEST_F(SystemTableOrder, RegistrationRefusals) {
   EXPECT_EQ(StartProcess(extra), krTableFull);
   EXPECT_EQ(SystemTable->Count(), kSystemTableLimit);
   delete extra;
+  Stop();
+  TProcess* late = Build("Late");  // the kernel has stopped: no table takes it
+  EXPECT_EQ(StartProcess(late), krTableFull);
+  delete late;
 }
 
 TEST_F(SystemTableOrder, CopyGivesTheEntriesInTableOrder) {
