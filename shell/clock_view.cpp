@@ -19,13 +19,15 @@ std::string TClockView::FormatTime(uint16_t hours, uint16_t minutes, uint16_t se
 
 void TClockView::Update() {
   const int32_t now = NowMs();
-  if (std::abs(int64_t(now) - int64_t(LastUpdate)) < 1000) return;
+  const int32_t step = WrappingDifference(now, LastUpdate);
+  if (std::abs(int64_t(step)) < 1000) return;
   LastUpdate = now;
+  Elapsed += step;
   {
     // No switch between computing the text and storing it: a redraw from
     // anywhere sees the old text or the new one.
     TInterruptsOff off;
-    const int64_t totalSeconds = (int64_t(now) + DayOffset) / 1000;
+    const int64_t totalSeconds = (Elapsed + DayOffset) / 1000;
     const auto seconds = uint16_t(totalSeconds % 60);
     const auto minutes = uint16_t(totalSeconds / 60 % 60);
     const auto hours = uint16_t(totalSeconds / 60 / 60 % 24);

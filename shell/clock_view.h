@@ -24,6 +24,10 @@ class TClockView : public tv::TView {
 
   int32_t DayOffset = 0;
   int32_t LastUpdate = 0;
+  // Kernel time at the last redraw, counted on from the steps between
+  // redraws: equal to LastUpdate until the 32-bit kernel clock wraps (after
+  // about 24.8 days), right beyond it.
+  int64_t Elapsed = 0;
   std::string Text;
 };
 

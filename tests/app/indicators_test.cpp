@@ -1,5 +1,7 @@
 // The status-line indicators: their texts, how they are cut, the clock's
 // format and its once-a-second rule.
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -156,6 +158,29 @@ TEST_F(ClockOnKernel, HoursWrapAt24) {
   TickMs(1000);
   clock.Update();
   EXPECT_EQ(clock.Text, "00:00:00");
+}
+
+TEST_F(ClockOnKernel, TimeOfDayRunsOnAcrossTheKernelClockWrap) {
+  // About 24.8 days in, the 32-bit kernel clock passes the top of its range
+  // and goes on from the bottom; the time of day must simply go on.
+  StartAt(TClockTime{9, 59, 59});  // starts at 10:00:00
+  TClockView clock(tv::TRect(0, 0, 9, 1));
+  TickMs(1000);
+  clock.Update();
+  EXPECT_EQ(clock.Text, "10:00:01");
+  SecondMs = INT32_MAX - 2999;  // the kernel clock leaps to 2 s before the wrap
+  int64_t elapsed = int64_t(NowMs());  // kernel time, counted without a wrap
+  clock.Update();
+  for (int second = 1; second <= 6; ++second) {
+    TickMs(1000);
+    elapsed += 1000;
+    clock.Update();
+    const int64_t s = (elapsed + 10 * 3600 * 1000) / 1000 % 86400;
+    char want[16];
+    std::snprintf(want, sizeof want, "%02d:%02d:%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
+    EXPECT_EQ(clock.Text, want) << second;
+  }
+  EXPECT_LT(NowMs(), 0) << "the kernel clock has wrapped";
 }
 
 }  // namespace
