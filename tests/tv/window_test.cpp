@@ -4,6 +4,7 @@
 
 #include "tests/tv/tv_fixture.h"
 #include "tv/frame.h"
+#include "tv/scroll_bar.h"
 
 namespace tv::test {
 namespace {
@@ -281,6 +282,28 @@ TEST_F(WindowTest, ScreenResizeScalesTheDesktop) {
   EXPECT_EQ(app->Desktop->GetBounds(), TRect(0, 1, 160, 49));
   EXPECT_EQ(a->GetBounds(), TRect(0, 0, 80, 48));
   EXPECT_EQ(Row(49).substr(0, 12), " Alt-X Exit ");
+}
+
+// A screen beyond the widest row a view composes: rows are cut there (the
+// cells beyond stay as they were) and nothing is read past the row; a
+// vertical bar taller than that still ends in its arrow.
+TEST_F(WindowTest, ScreenBeyondTheWidestDrawRow) {
+  constexpr int kBig = TDrawBuffer::MaxWidth + 100;
+  for (TPoint size : {TPoint{kBig, 30}, TPoint{40, kBig}}) {
+    SCOPED_TRACE(testing::Message() << size.X << "x" << size.Y);
+    Start(size.X, size.Y);
+    TWindow* w = AddWindow(TRect(0, 0, 20, 10), "W");
+    w->StandardScrollBar(sbVertical);
+    w->StandardScrollBar(sbHorizontal);
+    Keys({kbF5});
+    Pump();
+    ASSERT_EQ(w->GetBounds(), TRect(0, 0, size.X, size.Y - 2));
+    for (int x = TDrawBuffer::MaxWidth; x < size.X - 1; ++x)  // the last: the bar
+      ASSERT_EQ(driver->CellAt(x, 5), TCell{}) << "column " << x;
+    if (size.Y > TDrawBuffer::MaxWidth) {
+      EXPECT_EQ(driver->CellAt(size.X - 1, size.Y - 3).Char, 0x1F);
+    }
+  }
 }
 
 }  // namespace
