@@ -2,6 +2,8 @@
 // close, zoom, moving and sizing by keyboard and mouse, tile and cascade.
 #include "tv/window.h"
 
+#include <functional>
+
 #include "tests/tv/tv_fixture.h"
 #include "tv/frame.h"
 #include "tv/scroll_bar.h"
@@ -282,6 +284,46 @@ TEST_F(WindowTest, ScreenResizeScalesTheDesktop) {
   EXPECT_EQ(app->Desktop->GetBounds(), TRect(0, 1, 160, 49));
   EXPECT_EQ(a->GetBounds(), TRect(0, 0, 80, 48));
   EXPECT_EQ(Row(49).substr(0, 12), " Alt-X Exit ");
+}
+
+// A view that sees a key calls its action (if any) and notes the key; it
+// leaves the event for the others.
+class KeyWatcher : public TView {
+ public:
+  KeyWatcher(uint16_t options, std::function<void()> action = nullptr)
+      : TView(TRect(0, 0, 1, 1)), Action_(std::move(action)) {
+    Options |= options;
+  }
+  void HandleEvent(TEvent& event) override {
+    if (event.What != evKeyDown) return;
+    ++Seen;
+    if (Action_) Action_();
+  }
+  int Seen = 0;
+
+ private:
+  std::function<void()> Action_;
+};
+
+// A pre- or post-processing view that deletes a sibling still waiting for
+// the same key: the sibling is skipped, never touched, and the views
+// behind it still get the key.
+TEST(GroupRouting, ViewDeletedByASiblingDuringAKeyIsSkipped) {
+  for (uint16_t option : {ofPreProcess, ofPostProcess}) {
+    SCOPED_TRACE(option);
+    TGroup group(TRect(0, 0, 10, 10));
+    auto* back = new KeyWatcher(option);
+    auto* doomed = new KeyWatcher(option);
+    group.Insert(back);
+    group.Insert(doomed);
+    group.Insert(new KeyWatcher(option, [&] { Destroy(doomed); }));  // in front
+    TEvent key;
+    key.What = evKeyDown;
+    key.KeyDown.KeyCode = kbEnter;
+    group.HandleEvent(key);
+    EXPECT_EQ(group.Count(), 2);
+    EXPECT_EQ(back->Seen, 1);
+  }
 }
 
 // A screen beyond the widest row a view composes: rows are cut there (the
