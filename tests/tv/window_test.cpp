@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "tests/tv/tv_fixture.h"
+#include "tv/dialog.h"
 #include "tv/frame.h"
 #include "tv/scroll_bar.h"
 
@@ -284,6 +285,20 @@ TEST_F(WindowTest, ScreenResizeScalesTheDesktop) {
   EXPECT_EQ(app->Desktop->GetBounds(), TRect(0, 1, 160, 49));
   EXPECT_EQ(a->GetBounds(), TRect(0, 0, 80, 48));
   EXPECT_EQ(Row(49).substr(0, 12), " Alt-X Exit ");
+}
+
+// A screen shrunk below the windows' smallest size: like moving or sizing,
+// the owner's size gives way to the smallest size, whatever the grow mode.
+TEST_F(WindowTest, ScreenSmallerThanTheSmallestWindow) {
+  TWindow* scaled = AddWindow(TRect(0, 0, 60, 20), "Scaled");
+  auto* fixed = new TDialog(TRect(5, 5, 45, 15), "Fixed");  // grows with nothing
+  app->InsertWindow(fixed);
+  driver->Resize(12, 6);
+  Pump();
+  for (TWindow* w : {scaled, static_cast<TWindow*>(fixed)}) {
+    SCOPED_TRACE(w->Title);
+    EXPECT_EQ(w->Size, MinWinSize);
+  }
 }
 
 // A view that sees a key calls its action (if any) and notes the key; it
