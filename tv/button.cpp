@@ -72,10 +72,14 @@ void TButton::HandleEvent(TEvent& event) {
       if (State & sfDisabled) break;
       bool down = true;
       DrawState(true);
-      TEventStash stash(this);
-      while (MouseEvent(event, evMouseMove | evMouseAuto, stash)) {
-        bool inside = face.Contains(MakeLocal(event.Mouse.Where));
-        if (inside != down) DrawState(down = inside);
+      {
+        // Gives back what it kept before the press, which may delete the
+        // button.
+        TEventStash stash(this);
+        while (MouseEvent(event, evMouseMove | evMouseAuto, stash)) {
+          bool inside = face.Contains(MakeLocal(event.Mouse.Where));
+          if (inside != down) DrawState(down = inside);
+        }
       }
       down = face.Contains(MakeLocal(event.Mouse.Where));
       DrawState(false);

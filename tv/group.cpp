@@ -158,7 +158,8 @@ void TGroup::HandleEvent(TEvent& event) {
   auto each = [&](uint16_t option) {
     for (TView* v : views) {
       if (event.What == evNothing) return;
-      if ((option == 0 || (v->Options & option)) && IndexOf(v) >= 0) Deliver(v, event);
+      // Membership first: a view that has left may be deleted already.
+      if (IndexOf(v) >= 0 && (option == 0 || (v->Options & option))) Deliver(v, event);
     }
   };
   if (event.What & FocusedEvents) {

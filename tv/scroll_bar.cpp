@@ -30,16 +30,24 @@ void TScrollBar::Draw() {
   const uint8_t* chars = Vertical() ? kVerticalChars : kHorizontalChars;
   uint8_t page = MapColor(1), controls = MapColor(2), thumb = MapColor(3);
   int len = Length();
+  int thumbAt = len >= 3 ? ThumbPos() : -1;
+  if (Vertical()) {
+    // Cell by cell: a bar may be taller than a draw buffer is wide.
+    for (int y = 0; y < len; ++y) {
+      TCell c = y == len - 1 ? TCell{chars[1], controls}
+                : y == 0     ? TCell{chars[0], controls}
+                : y == thumbAt ? TCell{chars[3], thumb}
+                               : TCell{chars[2], page};
+      WriteBuf(0, y, 1, 1, &c);
+    }
+    return;
+  }
   TDrawBuffer b;
   b.MoveChar(0, chars[0], controls, 1);
   b.MoveChar(1, chars[2], page, std::max(0, len - 2));
-  if (len >= 3) b.MoveChar(ThumbPos(), chars[3], thumb, 1);
+  if (thumbAt >= 0) b.MoveChar(thumbAt, chars[3], thumb, 1);
   b.MoveChar(len - 1, chars[1], controls, 1);
-  if (Vertical()) {
-    for (int y = 0; y < len; ++y) WriteBuf(0, y, 1, 1, &b[y]);
-  } else {
-    WriteLine(0, 0, len, 1, b);
-  }
+  WriteLine(0, 0, len, 1, b);
 }
 
 void TScrollBar::SetParams(int value, int min, int max, int pgStep, int arStep) {

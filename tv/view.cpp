@@ -106,6 +106,9 @@ void TView::CalcBounds(TRect& bounds, TPoint delta) {
   if (GrowMode & gfGrowHiY) grow(bounds.B.Y, h, delta.Y);
   TPoint min, max;
   SizeLimits(min, max);
+  // An owner smaller than the smallest size gives way, as in Locate.
+  max.X = std::max(max.X, min.X);
+  max.Y = std::max(max.Y, min.Y);
   bounds.B.X = short(bounds.A.X + std::clamp(bounds.B.X - bounds.A.X, int(min.X), int(max.X)));
   bounds.B.Y = short(bounds.A.Y + std::clamp(bounds.B.Y - bounds.A.Y, int(min.Y), int(max.Y)));
 }

@@ -7,6 +7,7 @@
 //
 // Views belong to the UI context. Code elsewhere (a kernel process) that
 // changes or draws a view must hold the kernel's switch lock meanwhile.
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -64,8 +65,10 @@ class TView {
   bool Exposed() const;
   // Writes w*h cells (rows of w) at (x, y), clipped.
   void WriteBuf(int x, int y, int w, int h, const TCell* cells);
-  // Writes the same row of w cells on h rows from (x, y), clipped.
+  // Writes the same row of w cells on h rows from (x, y), clipped; a row
+  // wider than the buffer is cut at its end.
   void WriteLine(int x, int y, int w, int h, const TDrawBuffer& b) {
+    w = std::min(w, TDrawBuffer::MaxWidth);
     for (int i = 0; i < h; ++i) WriteBuf(x, y + i, w, 1, b.Data());
   }
   void WriteChar(int x, int y, uint8_t c, uint8_t colorIndex, int count);

@@ -169,6 +169,46 @@ TEST_F(ButtonTest, BroadcastButtonTellsItsOwnerAndDisabledButtonDoesNothing) {
   EXPECT_TRUE(app->Commands.empty());
 }
 
+// Deletes the view a broadcast of Command names.
+class RemoveOnBroadcast : public TView {
+ public:
+  explicit RemoveOnBroadcast(uint16_t command) : TView(TRect(0, 0, 0, 0)), Command_(command) {
+    EventMask |= evBroadcast;
+  }
+  void HandleEvent(TEvent& e) override {
+    if (e.What == evBroadcast && e.Message.Command == Command_) {
+      Destroy(static_cast<TView*>(e.Message.InfoPtr));
+      ClearEvent(e);
+    }
+  }
+
+ private:
+  uint16_t Command_;
+};
+
+// A broadcasting button whose owner deletes it when told it was pressed by
+// the mouse: a command that came while the button was held still reaches
+// the application afterwards.
+TEST_F(ButtonTest, ButtonDeletedByItsOwnPressKeepsWhatCameMeanwhile) {
+  constexpr uint16_t cmRemoveMe = 1500, cmMeanwhile = 1501;
+  auto* d = new TDialog(TRect(0, 0, 40, 10), "Buttons");
+  d->Insert(new RemoveOnBroadcast(cmRemoveMe));
+  d->Insert(new TButton(TRect(2, 6, 14, 8), "~R~emove", cmRemoveMe, bfBroadcast));
+  app->InsertWindow(d);
+  const TPoint face{5, 7};  // the dialog starts on the desktop's first row
+  driver->PushMouse(evMouseDown, face);
+  app->WhenIdle = [&] {
+    TEvent meanwhile;
+    meanwhile.What = evCommand;
+    meanwhile.Message = MessageEvent{cmMeanwhile, nullptr};
+    app->PutEvent(meanwhile);
+    driver->PushMouse(evMouseUp, face);
+  };
+  Pump();
+  EXPECT_EQ(d->Count(), 2);  // the frame and the remover
+  EXPECT_EQ(app->Commands, (std::vector<uint16_t>{cmMeanwhile}));
+}
+
 TEST_F(ButtonTest, CursorOfTheFocusedViewShowsUnlessCovered) {
   TWindow* w = AddWindow(TRect(0, 0, 30, 10), "W");
   auto* v = new TView(TRect(2, 2, 20, 3));

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tv {
@@ -281,6 +285,47 @@ TEST(InputParserMouse, UnreadMouseEventsAreBounded) {
   size_t count = 0;
   for (TEvent e; p.NextMouse(e);) ++count;
   EXPECT_EQ(count, TInputParser::kMaxMouseEvents);
+}
+
+// Hostile streams (pieces of every form the parser knows, broken off
+// anywhere, mixed with arbitrary bytes; fixed seed): fed whole or in random
+// pieces they give the same events, and no mouse position is negative.
+TEST(InputParserHostile, RandomStreamsGiveTheSameEventsHoweverSplit) {
+  const std::string pieces[] = {"\x1b", "[", "O", "<", "M", "m", ";", "~", "^", "$", "1", "2",
+                                "99999999999", "\x7f", "\xc3", "\xa9", "\xe2\x94", "\xf4", "\xff"};
+  std::mt19937 rng(20261222);
+  struct Events {
+    std::vector<uint16_t> Keys;
+    std::vector<std::tuple<uint16_t, int, int, int>> Mice;
+  };
+  auto drain = [](TInputParser& p, Events& out) {
+    for (uint16_t k : Keys(p)) out.Keys.push_back(k);
+    for (TEvent e; p.NextMouse(e);) {
+      EXPECT_GE(e.Mouse.Where.X, 0);
+      EXPECT_GE(e.Mouse.Where.Y, 0);
+      out.Mice.emplace_back(e.What, e.Mouse.Buttons, e.Mouse.Where.X, e.Mouse.Where.Y);
+    }
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes;
+    for (int n = int(rng() % 24); n > 0; --n)
+      bytes += rng() % 4 ? pieces[rng() % std::size(pieces)] : std::string(1, char(rng()));
+    TInputParser whole, split;
+    for (TInputParser* p : {&whole, &split}) p->AddSequence("\x1b[11~", kbF2);
+    whole.Feed(bytes, 0);
+    for (size_t at = 0; at < bytes.size();) {
+      const size_t n = 1 + rng() % 4;
+      split.Feed(std::string_view(bytes).substr(at, n), kMs);
+      at += n;
+    }
+    Events a, b;
+    for (auto [p, out] : {std::pair{&whole, &a}, std::pair{&split, &b}}) {
+      p->Expire(TInputParser::kHoldNs * 2);
+      drain(*p, *out);
+    }
+    ASSERT_EQ(a.Keys, b.Keys) << testing::PrintToString(bytes);
+    ASSERT_EQ(a.Mice, b.Mice) << testing::PrintToString(bytes);
+  }
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 // close, zoom, moving and sizing by keyboard and mouse, tile and cascade.
 #include "tv/window.h"
 
+#include <functional>
+
 #include "tests/tv/tv_fixture.h"
+#include "tv/dialog.h"
 #include "tv/frame.h"
+#include "tv/scroll_bar.h"
 
 namespace tv::test {
 namespace {
@@ -281,6 +285,82 @@ TEST_F(WindowTest, ScreenResizeScalesTheDesktop) {
   EXPECT_EQ(app->Desktop->GetBounds(), TRect(0, 1, 160, 49));
   EXPECT_EQ(a->GetBounds(), TRect(0, 0, 80, 48));
   EXPECT_EQ(Row(49).substr(0, 12), " Alt-X Exit ");
+}
+
+// A screen shrunk below the windows' smallest size: like moving or sizing,
+// the owner's size gives way to the smallest size, whatever the grow mode.
+TEST_F(WindowTest, ScreenSmallerThanTheSmallestWindow) {
+  TWindow* scaled = AddWindow(TRect(0, 0, 60, 20), "Scaled");
+  auto* fixed = new TDialog(TRect(5, 5, 45, 15), "Fixed");  // grows with nothing
+  app->InsertWindow(fixed);
+  driver->Resize(12, 6);
+  Pump();
+  for (TWindow* w : {scaled, static_cast<TWindow*>(fixed)}) {
+    SCOPED_TRACE(w->Title);
+    EXPECT_EQ(w->Size, MinWinSize);
+  }
+}
+
+// A view that sees a key calls its action (if any) and notes the key; it
+// leaves the event for the others.
+class KeyWatcher : public TView {
+ public:
+  KeyWatcher(uint16_t options, std::function<void()> action = nullptr)
+      : TView(TRect(0, 0, 1, 1)), Action_(std::move(action)) {
+    Options |= options;
+  }
+  void HandleEvent(TEvent& event) override {
+    if (event.What != evKeyDown) return;
+    ++Seen;
+    if (Action_) Action_();
+  }
+  int Seen = 0;
+
+ private:
+  std::function<void()> Action_;
+};
+
+// A pre- or post-processing view that deletes a sibling still waiting for
+// the same key: the sibling is skipped, never touched, and the views
+// behind it still get the key.
+TEST(GroupRouting, ViewDeletedByASiblingDuringAKeyIsSkipped) {
+  for (uint16_t option : {ofPreProcess, ofPostProcess}) {
+    SCOPED_TRACE(option);
+    TGroup group(TRect(0, 0, 10, 10));
+    auto* back = new KeyWatcher(option);
+    auto* doomed = new KeyWatcher(option);
+    group.Insert(back);
+    group.Insert(doomed);
+    group.Insert(new KeyWatcher(option, [&] { Destroy(doomed); }));  // in front
+    TEvent key;
+    key.What = evKeyDown;
+    key.KeyDown.KeyCode = kbEnter;
+    group.HandleEvent(key);
+    EXPECT_EQ(group.Count(), 2);
+    EXPECT_EQ(back->Seen, 1);
+  }
+}
+
+// A screen beyond the widest row a view composes: rows are cut there (the
+// cells beyond stay as they were) and nothing is read past the row; a
+// vertical bar taller than that still ends in its arrow.
+TEST_F(WindowTest, ScreenBeyondTheWidestDrawRow) {
+  constexpr int kBig = TDrawBuffer::MaxWidth + 100;
+  for (TPoint size : {TPoint{kBig, 30}, TPoint{40, kBig}}) {
+    SCOPED_TRACE(testing::Message() << size.X << "x" << size.Y);
+    Start(size.X, size.Y);
+    TWindow* w = AddWindow(TRect(0, 0, 20, 10), "W");
+    w->StandardScrollBar(sbVertical);
+    w->StandardScrollBar(sbHorizontal);
+    Keys({kbF5});
+    Pump();
+    ASSERT_EQ(w->GetBounds(), TRect(0, 0, size.X, size.Y - 2));
+    for (int x = TDrawBuffer::MaxWidth; x < size.X - 1; ++x)  // the last: the bar
+      ASSERT_EQ(driver->CellAt(x, 5), TCell{}) << "column " << x;
+    if (size.Y > TDrawBuffer::MaxWidth) {
+      EXPECT_EQ(driver->CellAt(size.X - 1, size.Y - 3).Char, 0x1F);
+    }
+  }
 }
 
 }  // namespace
