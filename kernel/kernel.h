@@ -8,9 +8,12 @@
 //   quorin::KernelDone();
 #include "kernel/calendar.h"
 #include "kernel/clock.h"
+#include "kernel/control.h"
 #include "kernel/dispatcher.h"
 #include "kernel/fatal.h"
 #include "kernel/machine.h"
+#include "kernel/mailbox.h"
+#include "kernel/message.h"
 #include "kernel/process.h"
 #include "kernel/result.h"
 #include "kernel/system_table.h"

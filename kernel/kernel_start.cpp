@@ -5,6 +5,7 @@
 #include "kernel/clock.h"
 #include "kernel/dispatcher.h"
 #include "kernel/machine.h"
+#include "kernel/message.h"
 #include "kernel/switch.h"
 #include "kernel/system_table.h"
 
@@ -70,7 +71,7 @@ void KernelInit(uint8_t mode, uint16_t hz) {
   MainSwitchLock = 0;
   TimerHz = hz;
   ScanCount = 0;
-  // Mailbox module: MessageCount := 0.
+  MessageCount = 0;
   SystemTable = new (std::nothrow) TSystemTable;
   NextIndex = 0;
   CurrentProcess = nullptr;

@@ -6,12 +6,25 @@
 #include "kernel/clock.h"
 #include "kernel/dispatcher.h"
 #include "kernel/machine.h"
+#include "kernel/mailbox.h"
+#include "kernel/message.h"
 #include "kernel/switch.h"
 #include "kernel/system_table.h"
 
 namespace quorin {
 
 uint16_t MainSwitchLock = 0;
+
+namespace {
+
+uint32_t LastProcessId = 0;
+
+uint32_t NewProcessId() {
+  TInterruptsOff off;  // two flows constructing at once still get two serials
+  return ++LastProcessId;
+}
+
+}  // namespace
 
 TProcess::TProcess(const char* name, bool start, int16_t priority, uint16_t timeLimitMs, uint16_t boxSize,
                    uint16_t stackParas, TProcessBody entry, void* param) {
@@ -29,24 +42,34 @@ TProcess::TProcess(const char* name, bool start, int16_t priority, uint16_t time
   Priority = uint16_t(priority) > kMaxPriority ? kMaxPriority : uint16_t(priority);
   TimeLimit = uint16_t(MsToTicks(int16_t(timeLimitMs)));
   TimeLeft = TimeLimit;
-  // Mailbox module: when boxSize != 0, MailBox := a new mailbox of capacity
-  // boxSize; when that fails, release Name and fail.
-  (void)boxSize;
+  if (boxSize != 0) {
+    MailBox = NewMailBox(boxSize);
+    if (MailBox == nullptr) {
+      Name.reset();
+      return;
+    }
+  }
   StackSize = uint16_t(stackParas * 16);  // at most 32768
   if (!Stack.Allocate(StackBlockBytes(StackSize))) {
-    // Mailbox module: destroy the mailbox here.
+    delete MailBox;
+    MailBox = nullptr;
     Name.reset();
     return;
   }
   Entry = entry;
   Param = param;
+  Id = NewProcessId();
   Built = true;
 }
 
 TProcess::~TProcess() {
   TSwitchLocked locked;
   Name.reset();
-  // Mailbox module: release OutMessage (ReleaseMessage) and destroy MailBox.
+  // A non-disposable held message stays its creator's.
+  ReleaseMessage(OutMessage);
+  OutMessage = nullptr;
+  delete MailBox;
+  MailBox = nullptr;
   if (Current()) DeferStackRelease(std::move(Stack));
   Stack.Release();
 }

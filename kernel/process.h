@@ -85,6 +85,9 @@ class TProcess {
   TProcessBody Entry = nullptr;
   void* Param = nullptr;
   uint16_t SwitchLock = 0;  // LockSwitch nesting taken while current
+  // Serial stamped at construction, unique among the processes of a run: a
+  // new process built at a deleted one's address is told apart by it.
+  uint32_t Id = 0;
 
  private:
   bool Built = false;

@@ -1,0 +1,125 @@
+#include "kernel/control.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "kernel/dispatcher.h"
+#include "kernel/machine.h"
+#include "kernel/system_table.h"
+
+namespace quorin {
+
+namespace {
+
+bool Empty(const char* name) { return name == nullptr || name[0] == '\0'; }
+
+// The common course of the by-name operations.
+template <class Operation>
+KernelResult ActOn(TProcess* (*resolve)(const char*), const char* name, Operation operation) {
+  TSwitchLocked locked;
+  TProcess* p = resolve(name);
+  if (p == nullptr) return krProcessNotFound;
+  operation(*p);
+  return krOk;
+}
+
+}  // namespace
+
+TProcess* FindProcess(const char* name) { return ResolveNamed(name); }
+
+TProcess* ResolveNamed(const char* name) {
+  if (Empty(name) || SystemTable == nullptr) return nullptr;
+  return SystemTable->FindByName(name);
+}
+
+TProcess* ResolveCurrentOrNamed(const char* name) { return Empty(name) ? CurrentProcess : ResolveNamed(name); }
+
+KernelResult LockProcess(const char* name) {
+  return ActOn(&ResolveCurrentOrNamed, name, [](TProcess& p) { p.Lock(); });
+}
+
+KernelResult UnlockProcess(const char* name) {
+  return ActOn(&ResolveNamed, name, [](TProcess& p) { p.Unlock(); });
+}
+
+KernelResult SuspendProcess(const char* name, int16_t ms) {
+  return ActOn(&ResolveCurrentOrNamed, name, [ms](TProcess& p) { p.Suspend(ms); });
+}
+
+KernelResult ResumeProcess(const char* name) {
+  return ActOn(&ResolveNamed, name, [](TProcess& p) { p.Resume(); });
+}
+
+KernelResult StopProcess(const char* name) {
+  return ActOn(&ResolveCurrentOrNamed, name, [](TProcess& p) { p.Stop(); });
+}
+
+KernelResult RestartProcess(const char* name) {
+  return ActOn(&ResolveCurrentOrNamed, name, [](TProcess& p) { p.Restart(); });
+}
+
+KernelResult DeleteProcess(const char* name) {
+  return ActOn(&ResolveCurrentOrNamed, name, [](TProcess& p) {
+    p.Delete();
+    // Still running: the deleted entry may have stood before the caller.
+    TInterruptsOff off;
+    FollowCurrentProcess();
+  });
+}
+
+uint16_t GetPriority(const char* name) {
+  TSwitchLocked locked;
+  const TProcess* p = ResolveCurrentOrNamed(name);
+  return p != nullptr ? p->Priority : NoPriority;
+}
+
+void SetPriority(const char* name, int16_t priority) {
+  if (priority < 0) return;
+  TSwitchLocked locked;
+  TProcess* p = ResolveCurrentOrNamed(name);
+  if (p == nullptr) return;
+  // Interrupts off from removal to re-insertion: the tick counts down the
+  // delays of the entries it finds in the table.
+  TInterruptsOff off;
+  SystemTable->AtDelete(SystemTable->IndexOf(p));
+  p->Priority = uint16_t(priority);
+  SystemTable->Insert(p);
+  FollowCurrentProcess();
+}
+
+void ChangePriority(const char* name, int16_t delta) {
+  const int32_t old = GetPriority(name);
+  if (old == NoPriority) return;
+  int32_t step = delta;
+  if (step > 0) step = old >= kMaxPriority ? 0 : std::min<int32_t>(step, kMaxPriority - old);
+  else step = std::max<int32_t>(step, -old);
+  if (step == 0) return;
+  const int32_t priority = old + step;
+  // A decrease that leaves a punished priority above 32767 is ignored, as
+  // SetPriority ignores any such value.
+  if (priority > kMaxPriority) return;
+  SetPriority(name, int16_t(priority));
+}
+
+void RotatePriorities(uint16_t lo, uint16_t hi) {
+  if (lo > hi) std::swap(lo, hi);
+  TSwitchLocked locked;
+  if (SystemTable == nullptr) return;
+  TSystemTable& table = *SystemTable;
+  TInterruptsOff off;
+  int16_t first = 0;
+  while (first < table.Count() && table.At(first)->Priority < lo) ++first;
+  int16_t last = first;
+  while (last < table.Count() && table.At(last)->Priority <= hi) ++last;
+  for (int16_t i = first; i < last;) {
+    TProcess* head = table.At(i);
+    int16_t j = int16_t(i + 1);
+    while (j < last && table.At(j)->Priority == head->Priority) ++j;
+    table.AtDelete(i);
+    table.AtInsert(int16_t(j - 1), head);
+    i = j;
+  }
+  FollowCurrentProcess();
+}
+
+}  // namespace quorin

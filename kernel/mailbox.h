@@ -1,0 +1,78 @@
+#pragma once
+// Mailboxes: a process's bounded store of messages, and the calls that send
+// to a process by name and take messages out of the caller's own box.
+//
+// Waiting is polling: a caller that has to wait keeps its switch lock, tries
+// once per turn and yields in between, until it succeeds, the attempt
+// becomes hopeless or its time-out passes. Time-outs are milliseconds:
+// negative waits without limit, 0 makes exactly one attempt.
+#include <cstdint>
+#include <memory>
+
+#include "kernel/message.h"
+#include "kernel/result.h"
+
+namespace quorin {
+
+// A fixed number of message slots, reserved in full when the box is made;
+// it never grows. Messages are held newest first: position 0 is the newest,
+// Count() - 1 the oldest. Destroying the box destroys the disposable
+// messages in it and leaves the others to their creators.
+class TMailBox {
+ public:
+  ~TMailBox();
+  TMailBox(const TMailBox&) = delete;
+  TMailBox& operator=(const TMailBox&) = delete;
+
+  uint16_t Size() const { return Capacity; }
+  uint16_t Count() const { return Held; }
+  bool Full() const { return Held == Capacity; }
+  bool Empty() const { return Held == 0; }
+  TMessage* At(uint16_t i) const { return Slots[Slot(i)]; }
+  // Puts a message in front; false when the box is full.
+  bool PushNewest(TMessage* message);
+  // Takes the message at position i out; the others keep their order.
+  TMessage* Remove(uint16_t i);
+
+  // No kernel operation sets it; while it is true the box accepts nothing.
+  bool Closed = false;
+
+ private:
+  friend TMailBox* NewMailBox(uint16_t size);
+  TMailBox(std::unique_ptr<TMessage*[]> slots, uint16_t size) : Slots(std::move(slots)), Capacity(size) {}
+  uint16_t Slot(uint16_t i) const { return uint16_t((Front + i) % Capacity); }
+
+  std::unique_ptr<TMessage*[]> Slots;  // a ring; Front is position 0
+  uint16_t Capacity;
+  uint16_t Front = 0;
+  uint16_t Held = 0;
+};
+
+// A mailbox of size slots (cut to 16380); nullptr when memory is low or size
+// is 0. Made only by the process constructor.
+TMailBox* NewMailBox(uint16_t size);
+
+// The kernel's own steps under the calls below. PutMessage: nullptr is
+// delivered as nothing (krOk); else krBoxClosed, krOk or krBoxFull.
+KernelResult PutMessage(TMessage* message, TMailBox& box);
+// The oldest message (sender name empty) or the oldest one from the process
+// named senderName, taken out; nullptr and krBoxEmpty when there is none.
+TMessage* GetMessage(const char* senderName, KernelResult& result, TMailBox& box);
+
+// Sends to the process named target (empty: the caller itself). krOk hands
+// the message to the target's mailbox; any other result leaves it with the
+// caller, who must release it. krProcessNotFound when no process has the
+// name or the target is deleted during the wait; krBoxNotExist, without
+// waiting, when the target has no mailbox; krBoxFull or krBoxClosed when
+// the time-out passed. Sending nullptr delivers nothing and answers krOk.
+KernelResult SendMessage(const char* target, int16_t timeoutMs, TMessage* message);
+// Takes the oldest message (senderName empty) or the oldest one from the
+// named sender out of the caller's own mailbox. krBoxEmpty and nullptr when
+// none came in time; krBoxNotExist and nullptr, without waiting, in the UI
+// context or without a mailbox.
+TMessage* ReceiveMessage(const char* senderName, int16_t timeoutMs, KernelResult& result);
+// Takes the newest message carrying number out of the caller's mailbox;
+// results as ReceiveMessage.
+TMessage* WaitReply(int32_t number, int16_t timeoutMs, KernelResult& result);
+
+}  // namespace quorin
