@@ -18,6 +18,7 @@
 namespace tv {
 
 class TFrame;
+class TScrollBar;
 
 inline constexpr uint8_t wfMove  = 0x01;
 inline constexpr uint8_t wfGrow  = 0x02;
@@ -45,6 +46,10 @@ class TWindow : public TGroup {
   // The title to show, cut to maxSize characters.
   virtual std::string_view GetTitle(int maxSize) const;
   void DragWindow(TEvent& event, uint8_t mode);
+  // Makes one of the standard scroll bars on the frame (sbVertical or
+  // sbHorizontal, plus sbHandleKeyboard), inserts it and returns it.
+  // Defined with the scroll bar.
+  TScrollBar* StandardScrollBar(uint16_t options);
 
   TPalette GetPalette() const override;
   void HandleEvent(TEvent& event) override;

@@ -1,0 +1,243 @@
+// Input lines: an editing table (typing over the selection, insert and
+// overwrite, deleting, shifted selection, the length limit), sideways
+// scrolling with its arrows, the label that follows the focus, and history
+// lists: their order and limit, and choosing from one with the down arrow.
+#include "tv/input_line.h"
+
+#include "tests/tv/widget_fixture.h"
+#include "tv/history.h"
+#include "tv/label.h"
+
+namespace tv::test {
+namespace {
+
+constexpr uint8_t kShift = 0x01;
+
+struct Key {
+  uint16_t code;
+  uint8_t shift = 0;
+};
+
+struct EditCase {
+  const char* name;
+  const char* start;  // given with SetText: all of it selected
+  int maxLen;
+  std::vector<Key> keys;
+  const char* want;
+  int cursor;
+};
+
+class InputLineTest : public WidgetTest {
+ protected:
+  // A dialog at desktop (0,0)-(40,8); the line at its (3,2)-(15,3): 12
+  // columns, screen row 3 from column 3, 10 characters of text.
+  TInputLine* MakeLine(int maxLen) {
+    dialog = AddDialog(TRect(0, 0, 40, 8));
+    line = new TInputLine(TRect(3, 2, 15, 3), maxLen);
+    dialog->Insert(line);
+    line->Select();
+    return line;
+  }
+  void Press(const std::vector<Key>& keys) {
+    for (const Key& k : keys) driver->PushKey(k.code, k.shift);
+    Pump();
+  }
+  TDialog* dialog = nullptr;
+  TInputLine* line = nullptr;
+};
+
+class InputLineEdit : public InputLineTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(InputLineEdit, KeysEditTheText) {
+  const EditCase& c = GetParam();
+  MakeLine(c.maxLen)->SetText(c.start);
+  Press(c.keys);
+  EXPECT_EQ(line->Data, c.want);
+  EXPECT_EQ(line->CurPos, c.cursor);
+}
+
+std::vector<Key> Chars(const char* s) {
+  std::vector<Key> keys;
+  for (; *s; ++s) keys.push_back({uint16_t(uint8_t(*s))});
+  return keys;
+}
+
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const Key Left{kbLeft}, Right{kbRight}, Home{kbHome}, End{kbEnd}, Back{kbBack}, Del{kbDel},
+    Ins{kbIns}, ShiftRight{kbRight, kShift}, ShiftLeft{kbLeft, kShift}, ShiftEnd{kbEnd, kShift},
+    ShiftHome{kbHome, kShift}, CtrlLeft{kbCtrlLeft}, CtrlRight{kbCtrlRight}, CtrlY{0x1519};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputLineEdit,
+    ::testing::Values(
+        EditCase{"TypeIntoEmpty", "", 20, Chars("abc"), "abc", 3},
+        EditCase{"TypingReplacesTheSelection", "hello", 20, Chars("x"), "x", 1},
+        EditCase{"LeftDropsTheSelection", "hello", 20, std::vector<Key>{Left} + Chars("X"),
+                 "hellXo", 5},
+        EditCase{"BackspaceAtTheEnd", "hello", 20, {End, Back}, "hell", 4},
+        EditCase{"BackspaceOnTheSelection", "hello", 20, {Back}, "", 0},
+        EditCase{"BackspaceAtTheStartDoesNothing", "hello", 20, {Home, Back}, "hello", 0},
+        EditCase{"DeleteAtTheStart", "hello", 20, {Home, Del}, "ello", 0},
+        EditCase{"DeleteAtTheEndDoesNothing", "hello", 20, {End, Del}, "hello", 5},
+        EditCase{"Overwrite", "hello", 20, std::vector<Key>{Home, Right, Ins} + Chars("AB"),
+                 "hABlo", 3},
+        EditCase{"OverwritePastTheEndAppends", "hi", 20, std::vector<Key>{End, Ins} + Chars("yo"),
+                 "hiyo", 4},
+        EditCase{"InsertBackAfterOverwrite", "ab", 20,
+                 std::vector<Key>{Home, Ins, Ins} + Chars("X"), "Xab", 1},
+        EditCase{"MaxLengthRefusesMore", "hello", 5, std::vector<Key>{End} + Chars("xy"), "hello", 5},
+        EditCase{"MaxLengthAllowsReplacingTheSelection", "hello", 5, Chars("abcdefg"), "abcde", 5},
+        EditCase{"ShiftRightSelects", "hello", 20,
+                 std::vector<Key>{Home, ShiftRight, ShiftRight} + Chars("Z"), "Zllo", 1},
+        EditCase{"ShiftLeftSelectsBackwards", "hello", 20, {End, ShiftLeft, ShiftLeft, Del}, "hel", 3},
+        EditCase{"ShiftHomeFromTheMiddle", "hello", 20, {End, Left, ShiftHome, Del}, "o", 0},
+        EditCase{"WordsByCtrlArrows", "one two three", 20,
+                 std::vector<Key>{End, CtrlLeft, CtrlLeft, ShiftEnd, Del}, "one ", 4},
+        EditCase{"CtrlRightSkipsAWord", "one two", 20, std::vector<Key>{Home, CtrlRight} + Chars("X"),
+                 "one Xtwo", 5},
+        EditCase{"CtrlYClears", "hello", 20, {End, CtrlY}, "", 0},
+        EditCase{"AltLettersAreNotText", "hi", 20, {End, Key{kbAltX}}, "hi", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InputLineTest, LongTextScrollsSidewaysWithArrowsAtTheCutEnds) {
+  MakeLine(40)->SetText("abcdefghijklmnopqrst");  // 20 characters, 10 shown
+  Press({End});
+  EXPECT_EQ(line->FirstPos, 10);
+  Show();
+  EXPECT_EQ(Row(3).substr(3, 12), Cp({0x11}) + "klmnopqrst ");
+  EXPECT_EQ(driver->CursorWhere(), (TPoint{14, 3}));
+  Press({Home});
+  Show();
+  EXPECT_EQ(line->FirstPos, 0);
+  EXPECT_EQ(Row(3).substr(3, 12), " abcdefghij" + Cp({0x10}));
+  EXPECT_EQ(driver->CursorWhere(), (TPoint{4, 3}));
+}
+
+TEST_F(InputLineTest, MousePlacesTheCursorAndDragsASelection) {
+  MakeLine(40)->SetText("hello wor");  // fits: no sideways scrolling
+  Click(TPoint{6, 3});  // text column 2
+  EXPECT_EQ(line->CurPos, 2);
+  EXPECT_EQ(line->SelStart, line->SelEnd);
+  driver->PushMouse(evMouseDown, TPoint{5, 3});
+  driver->PushMouse(evMouseMove, TPoint{9, 3});
+  driver->PushMouse(evMouseUp, TPoint{9, 3}, 0);
+  Pump();
+  EXPECT_EQ(line->SelStart, 1);
+  EXPECT_EQ(line->SelEnd, 5);
+  DoubleClick(TPoint{6, 3});
+  EXPECT_EQ(line->SelStart, 0);
+  EXPECT_EQ(line->SelEnd, 9);
+}
+
+TEST_F(InputLineTest, LabelLightsWithItsLinkAndFocusesIt) {
+  MakeLine(20);
+  auto* other = new TInputLine(TRect(3, 5, 15, 6), 20);
+  dialog->Insert(other);
+  auto* label = new TLabel(TRect(2, 1, 10, 2), "~N~ame", line);
+  dialog->Insert(label);
+  other->Select();
+  EXPECT_FALSE(label->Light);
+  Keys({kbAltN});
+  Pump();
+  EXPECT_EQ(dialog->Current, line);
+  EXPECT_TRUE(label->Light);
+  Show();
+  EXPECT_EQ(Row(2).substr(2, 6), " Name ");
+  EXPECT_EQ(driver->AttrAt(3, 2), cpAppColor[40 - 1]);  // the light shortcut colour
+  Click(TPoint{5, 6});  // the other line
+  EXPECT_FALSE(label->Light);
+  Click(TPoint{4, 2});  // the label
+  EXPECT_EQ(dialog->Current, line);
+}
+
+TEST(HistoryList, NewestFirstWithoutDuplicatesOrEmptiesAndLimited) {
+  ClearHistory();
+  HistoryAdd(7, "a");
+  HistoryAdd(7, "b");
+  HistoryAdd(7, "");
+  HistoryAdd(7, "a");
+  HistoryAdd(8, "other id");
+  ASSERT_EQ(HistoryCount(7), 2);
+  EXPECT_EQ(HistoryStr(7, 0), "a");
+  EXPECT_EQ(HistoryStr(7, 1), "b");
+  EXPECT_EQ(HistoryStr(7, 2), "");
+  EXPECT_EQ(HistoryStr(7, -1), "");
+  for (int i = 0; i < kHistoryDepth + 5; ++i) HistoryAdd(7, std::to_string(i));
+  EXPECT_EQ(HistoryCount(7), kHistoryDepth);
+  EXPECT_EQ(HistoryStr(7, 0), std::to_string(kHistoryDepth + 4));
+  EXPECT_EQ(HistoryCount(8), 1);
+  ClearHistory();
+}
+
+class HistoryTest : public InputLineTest {
+ protected:
+  void SetUp() override {
+    InputLineTest::SetUp();
+    ClearHistory();
+    HistoryAdd(1, "first.txt");
+    HistoryAdd(1, "second.txt");
+    MakeLine(40);
+    history = new THistory(TRect(15, 2, 18, 3), line, 1);
+    dialog->Insert(history);
+    line->SetText("typed");
+    Show();
+  }
+  void TearDown() override {
+    ClearHistory();
+    InputLineTest::TearDown();
+  }
+  THistory* history = nullptr;
+};
+
+TEST_F(HistoryTest, DownArrowOpensTheListAndEnterTakesTheFocusedText) {
+  EXPECT_EQ(Row(3).substr(15, 3), Cp({0xDE, 0x19, 0xDD}));
+  std::string shown;
+  app->WhenIdle = [&] {
+    Show();
+    // The list's rows over the line and under it.
+    shown = Row(3).substr(3, 12) + "|" + Row(4).substr(3, 12);
+    Keys({kbDown, kbEnter});  // from "second.txt" to "first.txt"
+  };
+  Keys({kbDown});
+  Pump();
+  // The line's own text was recorded first and heads the list; the focus
+  // starts on the one before.
+  EXPECT_EQ(shown, " typed      | second.txt ");
+  EXPECT_EQ(line->Data, "first.txt");
+  EXPECT_EQ(line->SelEnd, 9);  // selected, so typing replaces it
+  EXPECT_EQ(HistoryStr(1, 0), "typed");
+  EXPECT_EQ(TView::TheTopView, nullptr);
+  EXPECT_EQ(dialog->Count(), 3);  // the history window is gone
+}
+
+TEST_F(HistoryTest, EscOrAClickElsewhereLeavesTheLineAsItWas) {
+  app->WhenIdle = [&] { Keys({kbEsc}); };
+  Click(TPoint{16, 3});  // the icon
+  EXPECT_EQ(line->Data, "typed");
+  app->WhenIdle = [&] {
+    WidgetNow += 10000;
+    driver->Click(TPoint{60, 20});
+  };
+  Keys({kbDown});
+  Pump();
+  EXPECT_EQ(line->Data, "typed");
+  EXPECT_EQ(TView::TheTopView, nullptr);
+}
+
+TEST_F(HistoryTest, ButtonPressesAndLeavingTheLineRecordIt) {
+  Message(dialog, evBroadcast, cmRecordHistory, nullptr);
+  EXPECT_EQ(HistoryStr(1, 0), "typed");
+  line->SetText("another");
+  auto* other = new TInputLine(TRect(3, 5, 15, 6), 20);
+  dialog->Insert(other);
+  other->Select();
+  EXPECT_EQ(HistoryStr(1, 0), "another");
+  EXPECT_EQ(HistoryCount(1), 4);
+}
+
+}  // namespace
+}  // namespace tv::test
