@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kernel/calendar.h"
+#include "kernel/machine.h"
 
 namespace quorin {
 
@@ -21,6 +22,8 @@ extern int16_t TicksThisSecond;  // ticks since then, less TimerHz per boundary
 extern uint8_t LastClockSecond;
 extern int32_t StartTimeOfDay;   // ms since midnight at the start, whole seconds
 extern uint16_t SpeedFigure;
+// The timer handler found at the start, which every tick calls first.
+extern THandler SavedTimerHandler;
 
 // Starts the kernel in Mode (0 Pseudo, 1 Real, 2 Force, else Pseudo) at Hz
 // (0: the speed figure; clamped to 20..1000; 18 under Windows).

@@ -19,8 +19,6 @@ int32_t ScanTimesLen = 1;
 uint8_t LastTickByte = 0;
 uint16_t SwitchMode = smPseudo;
 
-extern THandler SavedTimerHandler;  // the timer vector found by KernelInit (clock)
-
 namespace {
 
 void SwitchOn(TProcess* from, TChoice choice) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -213,6 +214,77 @@ TEST_F(PosixKernel, HaltReturnsWhenTheDescriptorIsReadable) {
   EXPECT_LT(MonotonicMs() - start, 200);  // ten ticks would take 500 ms
   close(fds[0]);
   close(fds[1]);
+}
+
+std::atomic<int> RuntimeRounds{0};
+std::atomic<int> TemporariesEnded{0};
+std::atomic<bool> Finish{false};
+
+// Works through the C and C++ runtime (heap, formatting) without yielding:
+// ticks land in it all the time and must never switch inside it. Ends
+// itself when told (a body deleted from outside leaks what it holds).
+void RuntimeUser() {
+  while (!Finish.load()) {
+    std::string text;
+    for (int i = 0; i < 50; ++i) {
+      char line[64];
+      std::snprintf(line, sizeof line, "%s %d %f\n", GetCurrentName(), i, i * 0.5);
+      text += line;
+    }
+    auto* block = new char[1 + text.size() % 4096];
+    block[0] = text[0];
+    delete[] block;
+    ++RuntimeRounds;
+  }
+  CurrentProcess->Delete();
+}
+
+void Temporary() {
+  Sleep(2);
+  ++TemporariesEnded;
+  CurrentProcess->Delete();
+}
+
+// Keeps making short-lived processes that delete themselves.
+void Maker() {
+  for (int n = 1; !Finish.load(); ++n) {
+    const std::string name = "Temp # " + std::to_string(n);
+    TProcess* p = nullptr;
+    {
+      TSwitchLocked locked;
+      p = NewProcess<TProcess>(name.c_str(), true, 50, 100, 0, BytesToParas(1024), &Temporary, nullptr);
+      if (p != nullptr && StartProcess(p) != krOk) {
+        delete p;
+        p = nullptr;
+      }
+    }
+    Sleep(3);
+  }
+  CurrentProcess->Delete();
+}
+
+TEST_F(PosixKernel, ProcessesUsingTheRuntimeUnderFastTicksRunCleanly) {
+  KernelInit(smForce, 1000);
+  Finish = false;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "Runtime # " + std::to_string(i + 1);
+    StartProcess(NewProcess<TProcess>(name.c_str(), true, int16_t(100 + i % 2), 500, 0, BytesToParas(4096),
+                                      &RuntimeUser, nullptr));
+  }
+  StartProcess(NewProcess<TProcess>("Maker", true, 10, 500, 0, BytesToParas(4096), &Maker, nullptr));
+  const int64_t start = MonotonicMs();
+  while (MonotonicMs() - start < 1500) {
+    KernelIdle();
+    KernelHalt(-1);
+  }
+  Finish = true;
+  while (SystemTable->Count() > 0 && MonotonicMs() - start < 5000) {
+    KernelIdle();
+    KernelHalt(-1);
+  }
+  EXPECT_EQ(SystemTable->Count(), 0);
+  EXPECT_GT(RuntimeRounds.load(), 10);
+  EXPECT_GT(TemporariesEnded.load(), 10);
 }
 
 void Recurse(int depth) {

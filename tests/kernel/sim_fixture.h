@@ -53,7 +53,10 @@ class SimKernel : public ::testing::Test {
 
   static std::string TableNames() {
     std::string s;
-    for (int16_t i = 0; i < SystemTable->Count(); ++i) s += std::string(i ? "," : "") + SystemTable->At(i)->Name.get();
+    for (int16_t i = 0; i < SystemTable->Count(); ++i) {
+      if (i > 0) s += ',';
+      s += SystemTable->At(i)->Name.get();
+    }
     return s;
   }
 
