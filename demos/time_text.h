@@ -1,0 +1,16 @@
+#pragma once
+// The time text of the terminal processes: a count of milliseconds shown as
+// seconds with a point before the last three characters.
+#include <cstdint>
+#include <string>
+
+namespace quorin {
+
+// v in decimal, right-aligned in a field of w characters (wider when the
+// digits need it), with "." inserted before the last three characters of
+// that text. The point goes by position only, so values below 100 keep
+// blanks on both sides of it: Time(40, 5) is "  . 40". A text shorter than
+// three characters gets the point in front.
+std::string Time(uint32_t v, int w);
+
+}  // namespace quorin
