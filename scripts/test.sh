@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit and end-to-end tests (CTest), then the
-# kernel and framework tests again under AddressSanitizer + UBSan.
+# kernel, framework and application tests again under AddressSanitizer + UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -13,4 +13,4 @@ ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 cmake -S . -B build-asan -DQUORIN_WERROR=ON -DQUORIN_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -L 'kernel|tv'
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -L 'kernel|tv|app'

@@ -86,8 +86,7 @@ TDemoApp::~TDemoApp() {
   // Stopping the kernel yields to the processes once more; by then the
   // heap indicator no longer exists.
   TSwitchLocked locked;
-  if (SystemTable == nullptr) return;
-  TProcess* heap = SystemTable->FindByName(kHeapViewName);
+  TProcess* heap = FindProcess(kHeapViewName);
   if (heap != nullptr && heap->Entry == &HeapViewProc) heap->Param = nullptr;
 }
 

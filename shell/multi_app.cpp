@@ -44,7 +44,7 @@ bool TMultiApp::Init() {
   if (!SetupKernel()) return false;
   // Served by the framework's own polling: no kernel, no process yet.
   Machine().Open();
-  if (Machine().WindowsEnhanced()) ShowWindowsWarning(*this);
+  if (Machine().WindowsEnhanced()) ShowWindowsWarning();
   Queue.reset(new (std::nothrow) TEventQueue);
   if (Queue == nullptr) return false;
   DialogBusy = false;

@@ -36,7 +36,7 @@ class TerminalTest : public WidgetTest {
     return s;
   }
   static std::string Numbered(int i) {
-    char s[16];
+    char s[32];
     std::snprintf(s, sizeof s, "line %03d", i);
     return s;
   }

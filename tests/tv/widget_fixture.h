@@ -20,8 +20,9 @@ class WidgetTest : public AppFixture<> {
     SetInputClock(&WidgetClock);
     AppFixture<>::SetUp();
   }
+  // Characters as key presses; '\r' is the Enter key.
   void Type(std::string_view text) {
-    for (char c : text) driver->PushKey(uint8_t(c));
+    for (char c : text) driver->PushKey(c == '\r' ? kbEnter : uint8_t(c));
   }
   // A press and release that is never a double click.
   void Click(TPoint where) {

@@ -1,0 +1,162 @@
+// The status-line indicators: their texts, how they are cut, the clock's
+// format and its once-a-second rule.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kernel/sim_fixture.h"
+#include "shell/clock_view.h"
+#include "shell/heap_view.h"
+#include "shell/rate_view.h"
+#include "tv/headless_driver.h"
+#include "tv/input.h"
+#include "tv/program.h"
+
+namespace quorin::test {
+namespace {
+
+struct RateCase {
+  const char* Name;
+  const char* Label;
+  int32_t Value;
+  const char* Text;
+};
+
+class RateText : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(RateText, BarLabelSixWideFigureAndHz) {
+  TRateView v(tv::TRect(0, 0, 19, 1), GetParam().Label);
+  v.Value = GetParam().Value;
+  EXPECT_EQ(v.Text(), GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RateText,
+    ::testing::Values(RateCase{"Real100", " Real:", 100, "\xB3 Real:   100 Hz"},
+                      RateCase{"Pseudo18", " Pseudo:", 18, "\xB3 Pseudo:    18 Hz"},
+                      RateCase{"SevenDigitsKeepAll", " Scan: ", 1234567, "\xB3 Scan: 1234567 Hz"},
+                      RateCase{"Negative", " Scan: ", -5, "\xB3 Scan:     -5 Hz"},
+                      RateCase{"LabelCutTo15", "0123456789ABCDEFGH", 1, "\xB3" "0123456789ABCDE     1 Hz"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(HeapText, TwoSevenWideFigures) {
+  EXPECT_EQ(THeapView::Text(9218736, 65536), "\xB3 Mem=9218736  Max=  65536");
+  EXPECT_EQ(THeapView::Text(0, 0).size(), 26u);
+}
+
+// Indicators drawn on a headless screen, without a kernel.
+class Drawn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tv::SetScreenDriver(&Screen);
+    Program = std::make_unique<tv::TProgram>();
+  }
+  void TearDown() override {
+    Program.reset();
+    tv::SetScreenDriver(nullptr);
+  }
+  std::string Shown(tv::TView* v) {
+    Program->Insert(v);
+    v->DrawView();
+    Program->FlushScreen();
+    return Screen.Row(0);
+  }
+  tv::THeadlessDriver Screen{40, 3};
+  std::unique_ptr<tv::TProgram> Program;
+};
+
+TEST_F(Drawn, RateViewFillsItsWidthInTheMenuColourAndIsCutAtItsEdge) {
+  auto* wide = new TRateView(tv::TRect(0, 0, 19, 1), " Real:");
+  wide->Value = 100;
+  EXPECT_EQ(Shown(wide).substr(0, 19), "\xB3 Real:   100 Hz   ");
+  for (int x = 0; x < 19; ++x) ASSERT_EQ(Screen.AttrAt(x, 0), tv::cpAppColor[1]) << "column " << x;
+
+  auto* narrow = new TRateView(tv::TRect(20, 0, 30, 1), " Scan: ");
+  narrow->Value = 1234567;
+  EXPECT_EQ(Shown(narrow).substr(20, 10), "\xB3 Scan: 12");
+  EXPECT_EQ(Screen.Row(0)[30], ' ') << "nothing past the view's edge";
+}
+
+TEST(FormatTime, TwoDigitsAtLeastJoinedByColons) {
+  TClockView clock(tv::TRect(0, 0, 9, 1));
+  EXPECT_EQ(clock.FormatTime(7, 5, 9), "07:05:09");
+  EXPECT_EQ(clock.FormatTime(0, 0, 0), "00:00:00");
+  EXPECT_EQ(clock.FormatTime(23, 59, 59), "23:59:59");
+  EXPECT_EQ(clock.FormatTime(100, 5, 3), "100:05:03");
+}
+
+class CountingClock : public TClockView {
+ public:
+  using TClockView::TClockView;
+  void Draw() override {
+    ++Draws;
+    TClockView::Draw();
+  }
+  int Draws = 0;
+};
+
+// The clock over a kernel on the simulated machine: the kernel clock moves
+// 10 ms per tick at 100 Hz.
+class ClockOnKernel : public SimKernel {
+ protected:
+  void StartAt(TClockTime t) {
+    Machine.SetClock(t);
+    Start(smReal, 100);
+    Machine.SetClockStep(0);  // the real-time clock stands: no second correction
+  }
+  void TickMs(int ms) {
+    for (int i = 0; i < ms / 10; ++i) Machine.Tick();
+  }
+  void TearDown() override {
+    Machine.SetClockStep(1);
+    SimKernel::TearDown();
+  }
+};
+
+TEST_F(ClockOnKernel, RedrawsOncePerKernelSecondAndWhenTheClockGoesBack) {
+  StartAt(TClockTime{11, 59, 59});  // starts at 12:00:00
+  tv::THeadlessDriver screen(20, 2);
+  tv::SetScreenDriver(&screen);
+  {
+    tv::TProgram program;
+    auto* clock = new CountingClock(tv::TRect(0, 0, 9, 1));
+    program.Insert(clock);
+    clock->Draws = 0;
+    clock->Update();
+    EXPECT_EQ(clock->Draws, 0);
+    EXPECT_EQ(clock->Text, "") << "blank until the first second";
+    TickMs(990);
+    clock->Update();
+    EXPECT_EQ(clock->Draws, 0);
+    TickMs(10);
+    clock->Update();
+    EXPECT_EQ(clock->Draws, 1);
+    EXPECT_EQ(clock->Text, "12:00:01");
+    TickMs(500);
+    clock->Update();
+    EXPECT_EQ(clock->Draws, 1) << "500 ms after the last redraw";
+    TickMs(500);
+    clock->Update();
+    EXPECT_EQ(clock->Draws, 2);
+    program.FlushScreen();
+    EXPECT_EQ(screen.Row(0).substr(0, 9), "12:00:02 ");
+
+    clock->LastUpdate = NowMs() + 1000;  // a reading 1000 ms below the last
+    clock->Update();
+    EXPECT_EQ(clock->Draws, 3);
+  }
+  tv::SetScreenDriver(nullptr);
+}
+
+TEST_F(ClockOnKernel, HoursWrapAt24) {
+  // The kernel starts at the next whole second: 23:59:59.
+  StartAt(TClockTime{23, 59, 58});
+  TClockView clock(tv::TRect(0, 0, 9, 1));
+  EXPECT_EQ(clock.DayOffset, (23 * 3600 + 59 * 60 + 59) * 1000);
+  TickMs(1000);
+  clock.Update();
+  EXPECT_EQ(clock.Text, "00:00:00");
+}
+
+}  // namespace
+}  // namespace quorin::test

@@ -1,0 +1,163 @@
+// The demonstration program in a real terminal (tmux, 80 by 25): the menu
+// bar with its ticking clock, the status line with its indicators, the
+// Process menu, and both ways out with the terminal put back.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tmux_session.h"
+
+namespace {
+
+using e2e::TmuxSession;
+using namespace std::chrono_literals;
+
+// The program under a shell that reports how it ended and how the
+// terminal's modes were left, then stays so that the pane can be read.
+std::string WrappedCommand() {
+  return std::string("ulimit -c 0; ") + QUORIN_PATH +
+         "; echo \"quorin status $?\"; stty -a | tr -s ' ;' '\\n\\n' | grep -E '^-?(icanon|echo|icrnl)$' "
+         "| tr '\\n' ' '; echo; echo done; exec sleep 600";
+}
+
+// Row y of the screen cut into characters (UTF-8 sequences), so that
+// columns can be addressed as on the screen.
+std::vector<std::string> RowCells(const std::string& screen, int y) {
+  size_t at = 0;
+  for (int i = 0; i < y && at != std::string::npos; ++i) {
+    at = screen.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  std::vector<std::string> cells;
+  if (at == std::string::npos) return cells;
+  const size_t end = screen.find('\n', at);
+  const std::string row = screen.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  for (size_t i = 0; i < row.size();) {
+    size_t n = 1;
+    while (i + n < row.size() && (static_cast<unsigned char>(row[i + n]) & 0xC0) == 0x80) ++n;
+    cells.push_back(row.substr(i, n));
+    i += n;
+  }
+  return cells;
+}
+
+// Columns from..to (inclusive) of row y; blanks for columns past the row's
+// end (tmux leaves trailing blanks out).
+std::string Columns(const std::string& screen, int y, int from, int to) {
+  const std::vector<std::string> cells = RowCells(screen, y);
+  std::string s;
+  for (int x = from; x <= to; ++x) s += x < int(cells.size()) ? cells[size_t(x)] : " ";
+  return s;
+}
+
+bool IsClock(const std::string& s) {
+  if (s.size() != 8) return false;
+  for (int i = 0; i < 8; ++i) {
+    const bool colon = i == 2 || i == 5;
+    if (colon ? s[i] != ':' : (s[i] < '0' || s[i] > '9')) return false;
+  }
+  return true;
+}
+
+class Quorin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    Session = std::make_unique<TmuxSession>(WrappedCommand());
+    ASSERT_TRUE(Session->Started());
+    // The clock shows after the kernel's first second: the screen is whole.
+    ASSERT_TRUE(WaitForClock()) << Session->Capture();
+  }
+  bool WaitForClock() {
+    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+      if (IsClock(Columns(Session->Capture(), 0, 71, 78))) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  void ExpectRestored(int status) {
+    ASSERT_TRUE(Session->WaitForText("done")) << Session->Capture();
+    const std::string screen = Session->Capture();
+    EXPECT_NE(screen.find("quorin status " + std::to_string(status)), std::string::npos) << screen;
+    EXPECT_NE(screen.find("icrnl icanon echo"), std::string::npos) << screen;
+    EXPECT_EQ(Session->Format("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{keypad_flag}"), "0 1 0 0");
+  }
+  std::unique_ptr<TmuxSession> Session;
+};
+
+TEST_F(Quorin, MenuBarAndStatusLineShowTheirItemsAndIndicators) {
+  const std::string screen = Session->Capture();
+  EXPECT_EQ(Columns(screen, 0, 0, 25), "  Process  Actions  Window") << screen;
+  const std::string clock = Columns(screen, 0, 71, 78);
+  EXPECT_EQ(Columns(screen, 0, 79, 79), " ");
+  EXPECT_EQ(Columns(screen, 24, 1, 10), "Alt-X Exit") << screen;
+  EXPECT_EQ(Columns(screen, 24, 15, 20), "│ Mem=") << screen;
+  EXPECT_EQ(Columns(screen, 24, 28, 33), "  Max=") << screen;
+  EXPECT_EQ(Columns(screen, 24, 42, 49), "│ Scan: ") << screen;
+  EXPECT_EQ(Columns(screen, 24, 56, 58), " Hz") << screen;
+  EXPECT_EQ(Columns(screen, 24, 61, 79), "│ Real:   100 Hz   ") << screen;
+
+  // The clock ticks.
+  bool moved = false;
+  for (auto end = std::chrono::steady_clock::now() + 3s; !moved && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(100ms);
+    const std::string now = Columns(Session->Capture(), 0, 71, 78);
+    moved = IsClock(now) && now != clock;
+  }
+  EXPECT_TRUE(moved) << "clock stood at " << clock;
+}
+
+TEST_F(Quorin, F10AndAltPOpenTheProcessMenuAndEscClosesIt) {
+  // F10 takes the bar with "Process" highlighted; Enter opens it.
+  for (const std::vector<std::string>& opening : {std::vector<std::string>{"F10", "Enter"},
+                                                  std::vector<std::string>{"M-p"}}) {
+    ASSERT_TRUE(Session->SendKeys(opening));
+    ASSERT_TRUE(Session->WaitForText("Shift-F5")) << opening[0] << "\n" << Session->Capture();
+    const std::string menu = Session->Capture();
+    for (const char* text : {"1 Terminal priory 200", "Shift-F1", "2 Terminal priory random", "Shift-F2",
+                             "5 System table"})
+      EXPECT_NE(menu.find(text), std::string::npos) << text << "\n" << menu;
+    ASSERT_TRUE(Session->SendKeys({"Escape"}));
+    bool closed = false;
+    for (auto end = std::chrono::steady_clock::now() + 5s; !closed && std::chrono::steady_clock::now() < end;) {
+      std::this_thread::sleep_for(50ms);
+      closed = Session->Capture().find("Shift-F1") == std::string::npos;
+    }
+    EXPECT_TRUE(closed) << Session->Capture();
+    ASSERT_TRUE(Session->SendKeys({"Escape"}));  // leaves the bar
+    std::this_thread::sleep_for(200ms);
+  }
+}
+
+TEST_F(Quorin, AltXQuitsWithStatusZeroAndRestoresTheTerminal) {
+  ASSERT_TRUE(Session->SendKeys({"M-x"}));
+  ExpectRestored(0);
+}
+
+TEST_F(Quorin, SigtermRestoresTheTerminal) {
+  // The shell in the pane runs the program as its child.
+  const int pid = Session->PanePid();
+  ASSERT_GT(pid, 0);
+  std::string children;
+  {
+    const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr) << path;
+    char buf[128] = {};
+    if (std::fgets(buf, sizeof buf, f) != nullptr) children = buf;
+    std::fclose(f);
+  }
+  const int program = std::atoi(children.c_str());
+  ASSERT_GT(program, 0) << "no child of the pane's shell";
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  ExpectRestored(128 + SIGTERM);
+}
+
+}  // namespace

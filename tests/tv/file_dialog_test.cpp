@@ -1,0 +1,278 @@
+// The file dialog on a fixture directory: what it lists for a mask, going
+// into a sub-directory and back by typing, by Enter and by double click, the
+// full name it returns, Cancel leaving the caller's name alone, a name that
+// does not exist, a directory that cannot be read, and what the information
+// line says about the focused entry.
+#include "tv/file_dialog.h"
+
+#include <unistd.h>
+
+#include "tests/tv/scratch_dir.h"
+#include "tests/tv/widget_fixture.h"
+#include "tv/file_list.h"
+#include "tv/input_line.h"
+
+namespace tv::test {
+namespace {
+
+using tv_test::ScratchDir;
+
+// The dialog is centred: its origin on the screen is (15, 3). The list's
+// first column starts at screen column 18 on row 9; the information lines
+// are rows 19 and 20.
+constexpr TPoint kOrigin{15, 3};
+TPoint OnScreen(int x, int y) { return TPoint{short(kOrigin.X + x), short(kOrigin.Y + y)}; }
+
+class FileDialogTest : public WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    dir.Write("a.txt", "hello");
+    dir.Write("b.txt", "");
+    dir.Write("c.dat", "123");
+    dir.Write(".hidden.txt", "");
+    dir.MakeDir("sub");
+    dir.Write("sub/inner.txt", "");
+    dir.MakeDir("sub2");
+  }
+  // Runs a dialog on name; each stage runs when the dialog waits for input
+  // (it checks and types what comes next).
+  uint16_t Run(std::string& name, std::vector<std::function<void()>> stages) {
+    dialog = new TFileDialog(name, "Open a file", "~N~ame", fdOpenButton, 1);
+    size_t next = 0;
+    std::function<void()> step = [&] {
+      if (next < stages.size()) {
+        stages[next++]();
+      } else {
+        ADD_FAILURE() << "the dialog is still open after the last stage";
+        Keys({kbEsc});
+      }
+      app->WhenIdle = step;
+    };
+    app->WhenIdle = step;
+    uint16_t result = app->ExecuteDialog(dialog, &name);
+    app->WhenIdle = nullptr;
+    dialog = nullptr;
+    EXPECT_EQ(next, stages.size());
+    return result;
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const TDirEntry& e : dialog->FileList->Entries()) names.push_back(e.Name);
+    return names;
+  }
+  std::string Path(const std::string& name = "") const {
+    return name.empty() ? dir.Path() : dir / name;
+  }
+  ScratchDir dir;
+  TFileDialog* dialog = nullptr;
+};
+
+TEST_F(FileDialogTest, TypedDirectoriesGoInAndBackAndAFileNameCloses) {
+  std::string name = Path() + "/*.*";
+  uint16_t result = Run(name, {
+      [&] {
+        EXPECT_EQ(dialog->Directory, Path());
+        EXPECT_EQ(dialog->NameLine->Data, name);  // the caller's text to start with
+        EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt", "c.dat", "sub", "sub2", ".."}));
+        Type("sub\r");
+      },
+      [&] {
+        EXPECT_EQ(dialog->Directory, Path("sub"));
+        EXPECT_EQ(Names(), (std::vector<std::string>{"inner.txt", ".."}));
+        EXPECT_EQ(dialog->NameLine->Data, "*.*");
+        Type("..\r");
+      },
+      [&] {
+        EXPECT_EQ(dialog->Directory, Path());
+        Type("a.txt\r");
+      },
+  });
+  EXPECT_EQ(result, cmFileOpen);
+  EXPECT_EQ(name, Path("a.txt"));
+}
+
+TEST_F(FileDialogTest, ListEnterAndDoubleClickOpenDirectoriesAndChooseFiles) {
+  std::string name = Path() + "/*.*";
+  uint16_t result = Run(name, {
+      [&] {
+        Keys({kbTab});  // to the list: the name line follows its focus
+      },
+      [&] {
+        EXPECT_EQ(dialog->Current, reinterpret_cast<TView*>(dialog->FileList));
+        EXPECT_EQ(dialog->NameLine->Data, "a.txt");
+        Keys({kbDown, kbDown, kbDown});
+      },
+      [&] {
+        EXPECT_EQ(dialog->NameLine->Data, "sub/*.*");
+        Keys({kbEnter});
+      },
+      [&] {
+        EXPECT_EQ(dialog->Directory, Path("sub"));
+        ASSERT_EQ(Names(), (std::vector<std::string>{"inner.txt", ".."}));
+        WidgetNow += 10000;
+        driver->Click(OnScreen(5, 7));  // "..", the list's second row
+        driver->Click(OnScreen(5, 7));
+      },
+      [&] {
+        EXPECT_EQ(dialog->Directory, Path());
+        Keys({kbDown, kbEnter});  // from "a.txt" to "b.txt"
+      },
+  });
+  EXPECT_EQ(result, cmFileOpen);
+  EXPECT_EQ(name, Path("b.txt"));
+}
+
+TEST_F(FileDialogTest, MasksFilterFilesButNeverDirectories) {
+  std::string name = Path() + "/*.txt";
+  const std::string before = name;
+  uint16_t result = Run(name, {
+      [&] {
+        EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt", "sub", "sub2", ".."}));
+        Type("*.DAT\r");  // case does not matter
+      },
+      [&] {
+        EXPECT_EQ(dialog->Mask, "*.DAT");
+        EXPECT_EQ(Names(), (std::vector<std::string>{"c.dat", "sub", "sub2", ".."}));
+        Type("sub/*.txt\r");  // a directory and a mask at once
+      },
+      [&] {
+        EXPECT_EQ(dialog->Directory, Path("sub"));
+        EXPECT_EQ(Names(), (std::vector<std::string>{"inner.txt", ".."}));
+        Type("../.*\r");  // hidden names only when asked for
+      },
+      [&] {
+        EXPECT_EQ(dialog->Directory, Path());
+        EXPECT_EQ(Names(), (std::vector<std::string>{".hidden.txt", "sub", "sub2", ".."}));
+        Keys({kbEsc});
+      },
+  });
+  EXPECT_EQ(result, cmCancel);
+  EXPECT_EQ(name, before);
+}
+
+struct CancelCase {
+  const char* name;
+  bool click;  // the Cancel button, else Esc
+};
+
+class FileDialogCancel : public FileDialogTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(FileDialogCancel, LeavesTheCallersNameUnchanged) {
+  std::string name = Path() + "/*.txt";
+  const std::string before = name;
+  uint16_t result = Run(name, {
+      [&] {
+        Type("b.txt");  // typed, but not taken
+        if (GetParam().click) {
+          WidgetNow += 10000;
+          driver->Click(OnScreen(38, 6));
+        } else {
+          Keys({kbEsc});
+        }
+      },
+  });
+  EXPECT_EQ(result, cmCancel);
+  EXPECT_EQ(result, 11);
+  EXPECT_EQ(name, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileDialogCancel,
+                         ::testing::Values(CancelCase{"Esc", false}, CancelCase{"Button", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileDialogTest, NameThatDoesNotExistIsReturnedWhenItsDirectoryExists) {
+  std::string name = Path() + "/*.*";
+  uint16_t result = Run(name, {[&] { Type("new.txt\r"); }});
+  EXPECT_EQ(result, cmFileOpen);
+  EXPECT_EQ(name, Path("new.txt"));
+  EXPECT_NE(::access(name.c_str(), F_OK), 0);  // nothing was made
+}
+
+TEST_F(FileDialogTest, NameInAMissingDirectoryIsRefusedWithAMessage) {
+  std::string name = Path() + "/*.*";
+  const std::string before = name;
+  uint16_t result = Run(name, {
+      [&] { Type("nodir/x.txt\r"); },
+      [&] {
+        auto* box = dynamic_cast<TDialog*>(TView::TheTopView);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Title, "Error");
+        Show();
+        std::string screen = driver->Text(TRect(0, 0, 80, 25));
+        EXPECT_NE(screen.find("Invalid file name"), std::string::npos);
+        Keys({kbEnter});
+      },
+      [&] {
+        EXPECT_EQ(TView::TheTopView, dialog);  // still asking
+        EXPECT_EQ(dialog->NameLine->Data, "nodir/x.txt");
+        Keys({kbEsc});
+      },
+  });
+  EXPECT_EQ(result, cmCancel);
+  EXPECT_EQ(name, before);
+}
+
+TEST_F(FileDialogTest, UnreadableDirectoryStillOffersItsParent) {
+  std::string name = Path() + "/*.*";
+  const std::string gone = dir.MakeDir("gone");
+  uint16_t result = Run(name, {
+      [&] {
+        ::rmdir(gone.c_str());  // reading it now fails
+        dialog->ChangeDirectory(gone);
+        EXPECT_EQ(Names(), std::vector<std::string>{".."});
+        Keys({kbTab, kbEnter});
+      },
+      [&] {
+        EXPECT_EQ(dialog->Directory, Path());
+        EXPECT_EQ(Names().size(), 6u);
+        Keys({kbEsc});
+      },
+  });
+  EXPECT_EQ(result, cmCancel);
+}
+
+TEST_F(FileDialogTest, ShowsTitlePromptButtonsAndTheFocusedEntry) {
+  std::string name = Path() + "/*.*";
+  Run(name, {
+      [&] {
+        Show();
+        EXPECT_NE(Row(kOrigin.Y).find(" Open a file "), std::string::npos);
+        EXPECT_EQ(Row(kOrigin.Y + 2).substr(kOrigin.X + 2, 6), " Name ");
+        EXPECT_NE(Row(kOrigin.Y + 3).find("Open"), std::string::npos);
+        EXPECT_NE(Row(kOrigin.Y + 6).find("Cancel"), std::string::npos);
+        EXPECT_NE(Row(kOrigin.Y + 16).find(Path() + "/*.*"), std::string::npos);
+        Keys({kbTab});
+      },
+      [&] {
+        Show();
+        std::string info = Row(kOrigin.Y + 17).substr(kOrigin.X + 1, 47);
+        EXPECT_EQ(info.substr(0, 27), " a.txt                    5");
+        EXPECT_NE(info.find(", 20"), std::string::npos);  // the year of its date
+        Keys({kbDown, kbDown, kbDown});
+      },
+      [&] {
+        Show();
+        EXPECT_EQ(Row(kOrigin.Y + 17).substr(kOrigin.X + 1, 28), " sub              Directory ");
+        Keys({kbEsc});
+      },
+  });
+}
+
+TEST(FileEntryText, NameSizeDateAndTime) {
+  TDirEntry file{"report.txt", 1234567, 0, false};
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 11;
+  t.tm_mday = 2;
+  t.tm_hour = 9;
+  t.tm_min = 5;
+  t.tm_isdst = -1;
+  file.Time = std::mktime(&t);
+  EXPECT_EQ(DescribeEntry(file, 80), "report.txt         1234567  Dec  2, 2026  09:05");
+  TDirEntry longName{"a_name_longer_than_sixteen.txt", 1, file.Time, false};
+  EXPECT_EQ(DescribeEntry(longName, 20), "a_name_longer_th    ");
+}
+
+}  // namespace
+}  // namespace tv::test
