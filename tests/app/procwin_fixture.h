@@ -62,6 +62,12 @@ class ProcWindowTest : public AppTest {
       if (Screen.Row(y).find("  " + name + " ") != std::string::npos) return Screen.Row(y);
     return "";
   }
+  // Brings the System Table window to the front and draws its list.
+  void DrawTable() {
+    SystemTableWindow->Select();
+    SystemTableWindow->ListBox->DrawView();
+    Pump(1);
+  }
   static uint16_t PriorityOf(const char* name) { return GetPriority(name); }
 };
 
