@@ -62,7 +62,6 @@ KernelResult DeleteProcess(const char* name) {
   return ActOn(&ResolveCurrentOrNamed, name, [](TProcess& p) {
     p.Delete();
     // Still running: the deleted entry may have stood before the caller.
-    TInterruptsOff off;
     FollowCurrentProcess();
   });
 }

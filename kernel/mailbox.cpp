@@ -50,6 +50,29 @@ class TWaitFlag {
   uint16_t Flag;
 };
 
+// The common course of ReceiveMessage and WaitReply: one attempt per turn on
+// the caller's own box until take finds a message or the time-out passes.
+template <class Take>
+TMessage* WaitOnOwnBox(int16_t timeoutMs, KernelResult& result, Take take) {
+  TSwitchLocked locked;
+  result = krBoxNotExist;
+  if (CurrentProcess == nullptr || CurrentProcess->MailBox == nullptr) return nullptr;
+  TMailBox& box = *CurrentProcess->MailBox;
+  const TWaitFlag receiving(psReceiving);
+  const TDeadline deadline(timeoutMs);
+  for (;;) {
+    if (TMessage* m = take(box)) {
+      result = krOk;
+      return m;
+    }
+    if (deadline.Passed()) {
+      result = krBoxEmpty;
+      return nullptr;
+    }
+    Yield();
+  }
+}
+
 }  // namespace
 
 TMailBox* NewMailBox(uint16_t size) {
@@ -140,35 +163,18 @@ KernelResult SendMessage(const char* target, int16_t timeoutMs, TMessage* messag
 }
 
 TMessage* ReceiveMessage(const char* senderName, int16_t timeoutMs, KernelResult& result) {
-  TSwitchLocked locked;
-  result = krBoxNotExist;
-  if (CurrentProcess == nullptr || CurrentProcess->MailBox == nullptr) return nullptr;
-  TMailBox& box = *CurrentProcess->MailBox;
-  const TWaitFlag receiving(psReceiving);
-  const TDeadline deadline(timeoutMs);
-  for (;;) {
-    TMessage* m = GetMessage(senderName, result, box);
-    if (result == krOk || deadline.Passed()) return m;
-    Yield();
-  }
+  return WaitOnOwnBox(timeoutMs, result, [senderName](TMailBox& box) {
+    KernelResult found;
+    return GetMessage(senderName, found, box);
+  });
 }
 
 TMessage* WaitReply(int32_t number, int16_t timeoutMs, KernelResult& result) {
-  TSwitchLocked locked;
-  result = krBoxNotExist;
-  if (CurrentProcess == nullptr || CurrentProcess->MailBox == nullptr) return nullptr;
-  TMailBox& box = *CurrentProcess->MailBox;
-  const TWaitFlag receiving(psReceiving);
-  const TDeadline deadline(timeoutMs);
-  result = krOk;
-  for (;;) {
-    for (uint16_t i = 0; i < box.Count(); ++i)
+  return WaitOnOwnBox(timeoutMs, result, [number](TMailBox& box) -> TMessage* {
+    for (uint16_t i = 0; i < box.Count(); ++i)  // newest first
       if (box.At(i)->Number == number) return box.Remove(i);
-    if (deadline.Passed()) break;
-    Yield();
-  }
-  result = krBoxEmpty;
-  return nullptr;
+    return nullptr;
+  });
 }
 
 }  // namespace quorin

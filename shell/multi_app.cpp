@@ -28,7 +28,7 @@ void StartDeviceProcess(const char* name, int16_t priority, TProcessBody body) {
   if (p != nullptr && StartProcess(p) != krOk) delete p;
 }
 
-// Input waits on fd (without waiting for it).
+// Whether input waits on fd (asked without waiting).
 bool InputWaiting(int fd) {
   pollfd p{fd, POLLIN, 0};
   return poll(&p, 1, 0) > 0;
@@ -42,7 +42,9 @@ bool TMultiApp::Init() {
   InitViews();
   Direct = true;
   if (!SetupKernel()) return false;
-  // Served by the framework's own polling: no kernel, no process yet.
+  // The machine answers the Windows question once it is open (its timer
+  // exists). The box is served by the framework's own polling: no kernel,
+  // no process yet.
   Machine().Open();
   if (Machine().WindowsEnhanced()) ShowWindowsWarning();
   Queue.reset(new (std::nothrow) TEventQueue);

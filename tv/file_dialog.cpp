@@ -41,6 +41,7 @@ TFileDialog::TFileDialog(std::string_view wildCard, std::string_view title, std:
   button("Cancel", cmCancel, bfNormal);
 
   InfoPane = new TFileInfoPane(TRect(1, 16, 48, 18));
+  InfoPane->List = FileList;
   Insert(InfoPane);
 
   // Directory, mask and first text from the caller's text.
@@ -128,13 +129,10 @@ void TFileDialog::HandleEvent(TEvent& event) {
     ClearEvent(event);
   } else if (event.What == evBroadcast) {
     switch (event.Message.Command) {
-      case cmFileFocused: {
-        auto* e = static_cast<const TDirEntry*>(event.Message.InfoPtr);
-        InfoPane->Entry = e;
+      case cmFileFocused:
         InfoPane->DrawView();
         if (Current != NameLine) TakeFocusedName();
         break;
-      }
       case cmReceivedFocus:
         if (event.Message.InfoPtr == FileList) TakeFocusedName();
         break;

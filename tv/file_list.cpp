@@ -70,8 +70,8 @@ void TFileInfoPane::Draw() {
       std::string_view p = Path;
       if (int(p.size()) > room) p = p.substr(p.size() - size_t(room));
       b.MoveStr(1, p, color);
-    } else if (y == 1 && Entry != nullptr && room > 0) {
-      b.MoveStr(1, DescribeEntry(*Entry, room), color);
+    } else if (y == 1 && List != nullptr && List->FocusedEntry() != nullptr && room > 0) {
+      b.MoveStr(1, DescribeEntry(*List->FocusedEntry(), room), color);
     }
     WriteLine(0, y, Size.X, 1, b);
   }

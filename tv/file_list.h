@@ -44,8 +44,8 @@ class TFileInfoPane : public TView {
 
   // What row 0 shows: the directory with the mask.
   std::string Path;
-  // What row 1 describes; nullptr shows nothing. Owned by the file list.
-  const TDirEntry* Entry = nullptr;
+  // Row 1 describes this list's focused entry (nothing when it has none).
+  const TFileList* List = nullptr;
 };
 
 // Row 1 of the pane for entry, width columns: name, size (or "Directory"),

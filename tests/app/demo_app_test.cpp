@@ -145,5 +145,21 @@ TEST_F(AppTest, CloseAllClosesOnlyWindowsOfTheExactTypes) {
   EXPECT_EQ(left, (std::vector<std::string>{"System Table", "derived", "other"}));
 }
 
+TEST(SystemTableBounds, SeventyColumnsAtTheRightAboveTheStatusLine) {
+  EXPECT_EQ(SystemTableBounds(tv::TRect(0, 0, 80, 25)), tv::TRect(10, 8, 80, 23));
+  EXPECT_EQ(SystemTableBounds(tv::TRect(0, 0, 100, 40)), tv::TRect(30, 16, 100, 38));
+}
+
+TEST_F(AppTest, HeapViewDoesNotDrawOnceTheViewsAreGone) {
+  ASSERT_NE(Build(), nullptr);
+  Pump(1);  // "Heap View" starts and sleeps
+  // The UI context works on while ticks pass: "Heap View" becomes due but
+  // cannot run until the kernel stops, which yields to the processes once
+  // more after the views are gone.
+  for (int i = 0; i < 100; ++i) Sim.Tick();
+  App.reset();  // (the sanitizers catch a draw of the freed view)
+  EXPECT_FALSE(KernelRunning());
+}
+
 }  // namespace
 }  // namespace quorin::test

@@ -94,15 +94,19 @@ INSTANTIATE_TEST_SUITE_P(Keys, StatusLineKeys,
 TEST_F(AppTest, MousePressOnAnIndicatorDoesNotReachTheStatusLine) {
   ASSERT_NE(Build(), nullptr);
   tv::TEvent press = MouseEventAt(tv::evMouseDown, 70, 24);
+  tv::TEvent release = MouseEventAt(tv::evMouseUp, 70, 24);
   App->PutEvent(press);
+  App->PutEvent(release);
   tv::TEvent e;
   App->GetEvent(e);
   EXPECT_EQ(e.What, tv::evMouseDown) << "the mode indicator lies over the status line there";
+  App->GetEvent(e);
+  EXPECT_EQ(e.What, tv::evMouseUp);
 
   // The same row on the status line's own "Alt-X Exit" item: the status
   // line tracks the press and issues its command on the release.
   press = MouseEventAt(tv::evMouseDown, 2, 24);
-  tv::TEvent release = MouseEventAt(tv::evMouseUp, 2, 24);
+  release = MouseEventAt(tv::evMouseUp, 2, 24);
   App->PutEvent(press);
   App->PutEvent(release);
   App->GetEvent(e);

@@ -16,11 +16,7 @@
 namespace quorin::test {
 namespace {
 
-#if defined(QUORIN_ASAN)
-constexpr int64_t kRunMs = 6000;  // the sanitizer's checks make every step slower
-#else
 constexpr int64_t kRunMs = 10000;
-#endif
 constexpr int kReceivers = 20;
 constexpr int kSenders = 150;
 constexpr int kKillers = 20;

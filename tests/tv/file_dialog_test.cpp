@@ -5,6 +5,7 @@
 // line says about the focused entry.
 #include "tv/file_dialog.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/tv/scratch_dir.h"
@@ -230,6 +231,22 @@ TEST_F(FileDialogTest, UnreadableDirectoryStillOffersItsParent) {
       },
   });
   EXPECT_EQ(result, cmCancel);
+}
+
+// The same for a directory the user may not read, checked as a user that
+// permission bits bind.
+TEST_F(FileDialogTest, DirectoryWithoutReadPermissionStillOffersItsParent) {
+  const std::string locked = dir.MakeDir("locked");
+  ::chmod(locked.c_str(), 0);
+  int result = tv_test::RunUnprivileged([&] {
+    TFileDialog d(locked + "/*.*", "Open", "~N~ame", fdOpenButton, 1);
+    if (d.FileList->Entries().size() != 1 || d.FileList->Entries()[0].Name != "..") return 1;
+    d.NameLine->SetText("..");
+    if (d.Valid(cmFileOpen) || d.Directory != dir.Path() || d.FileList->Entries().size() != 7) return 2;
+    return 0;
+  });
+  ASSERT_NE(result, tv_test::kCannotDropPrivileges);
+  EXPECT_EQ(result, 0);
 }
 
 TEST_F(FileDialogTest, ShowsTitlePromptButtonsAndTheFocusedEntry) {

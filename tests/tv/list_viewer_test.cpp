@@ -128,30 +128,21 @@ TEST_F(ListTest, ColumnsFillDownwardsAndArrowsCrossThem) {
   EXPECT_EQ(Row(8).substr(2, 5), "item6");
 }
 
-// Records what the list broadcasts to its owner.
-class SelectionLog : public TView {
- public:
-  SelectionLog() : TView(TRect(0, 0, 0, 0)) { EventMask |= evBroadcast; }
-  void HandleEvent(TEvent& event) override {
-    if (event.What == evBroadcast && event.Message.Command == cmListItemSelected)
-      Selected.push_back(static_cast<TListViewer*>(event.Message.InfoPtr)->Focused);
-  }
-  std::vector<int> Selected;
-};
-
 TEST_F(ListTest, MouseFocusesAndDoubleClickOrEnterSelects) {
-  auto* log = new SelectionLog;
+  // The focused item of each selection the list broadcasts.
+  auto* log = new BroadcastLog(cmListItemSelected,
+                               [](void* list) { return static_cast<TListViewer*>(list)->Focused; });
   dialog->Insert(log);
   list->Select();
   list->NewList(Items(30));
   Click(TPoint{5, 4});  // row 2
   EXPECT_EQ(list->Focused, 2);
-  EXPECT_TRUE(log->Selected.empty());
+  EXPECT_TRUE(log->Values.empty());
   DoubleClick(TPoint{5, 5});
-  EXPECT_EQ(log->Selected, std::vector<int>{3});
+  EXPECT_EQ(log->Values, std::vector<int>{3});
   Keys({kbDown, kbEnter});
   Pump();
-  EXPECT_EQ(log->Selected, (std::vector<int>{3, 4}));
+  EXPECT_EQ(log->Values, (std::vector<int>{3, 4}));
   // Dragging below the list scrolls it one item per repeat.
   int focusAtMove = -1;
   app->WhenIdle = [&] {

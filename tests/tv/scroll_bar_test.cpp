@@ -8,23 +8,13 @@
 namespace tv::test {
 namespace {
 
-// Records the bars' broadcasts that reach the window.
-class BroadcastLog : public TView {
- public:
-  BroadcastLog() : TView(TRect(0, 0, 0, 0)) { EventMask |= evBroadcast; }
-  void HandleEvent(TEvent& event) override {
-    if (event.What == evBroadcast && event.Message.Command == cmScrollBarChanged)
-      Values.push_back(static_cast<TScrollBar*>(event.Message.InfoPtr)->Value);
-  }
-  std::vector<int> Values;
-};
-
 class ScrollBarTest : public WidgetTest {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
     window = AddWindow(TRect(0, 0, 30, 12), "Bars");
-    log = new BroadcastLog;
+    log = new BroadcastLog(cmScrollBarChanged,
+                           [](void* bar) { return static_cast<TScrollBar*>(bar)->Value; });
     window->Insert(log);
   }
   TScrollBar* Vertical(uint16_t extra = 0) {

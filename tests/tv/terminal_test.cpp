@@ -35,10 +35,10 @@ class TerminalTest : public WidgetTest {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
   }
+  // "line 007": 8 characters for 0..999.
   static std::string Numbered(int i) {
-    char s[32];
-    std::snprintf(s, sizeof s, "line %03d", i);
-    return s;
+    std::string n = std::to_string(i);
+    return "line " + std::string(3 - n.size(), '0') + n;
   }
   TWindow* window = nullptr;
   TScrollBar* hbar = nullptr;
