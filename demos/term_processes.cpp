@@ -1,5 +1,7 @@
 #include "demos/term_processes.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -66,11 +68,23 @@ TTermStart BeginTerm() {
   return start;
 }
 
+// Writes a line of at most 255 characters into the window. The bodies build
+// their lines on their own stacks, never on the heap: a process deleted in
+// the middle of a cycle leaves its stack without running any destructor.
+[[gnu::format(printf, 2, 3)]] void PrintLine(TTermWindow* window, const char* format, ...) {
+  char line[kMaxNameLength + 1];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  window->WriteLine(line);
+}
+
 // One cycle of the sleepers: a second's sleep, then the clock.
 void SleepAndPrint(const TTermStart& self) {
   Sleep(kCycleMs);
   const int32_t t1 = NowMs();
-  self.Window->WriteLine(std::string(self.Name) + " :" + Time(uint32_t(t1), 9) + " s");
+  PrintLine(self.Window, "%s :%s s", self.Name, Time(uint32_t(t1), 9).Text);
 }
 
 }  // namespace
@@ -101,8 +115,7 @@ void TermBadProc() {
     // the clock or other processes came between them.
     const int32_t t0 = NowMs();
     const int32_t t1 = NowMs();
-    self.Window->WriteLine(std::string(self.Name) + " : " + Time(uint32_t(t1 - t0), 5) + " :" +
-                           Time(uint32_t(t1), 7) + " s");
+    PrintLine(self.Window, "%s : %s :%s s", self.Name, Time(uint32_t(t1 - t0), 5).Text, Time(uint32_t(t1), 7).Text);
     if (GetSwitchMode() == smPseudo) Sleep(kCycleMs);
   }
 }

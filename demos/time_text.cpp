@@ -1,15 +1,22 @@
 #include "demos/time_text.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace quorin {
 
-std::string Time(uint32_t v, int w) {
-  char digits[16];
-  const int n = std::snprintf(digits, sizeof digits, "%*lu", w < 0 ? 0 : w > 12 ? 12 : w, static_cast<unsigned long>(v));
-  std::string text(digits, size_t(n));
-  text.insert(text.size() >= 3 ? text.size() - 3 : 0, 1, '.');
-  return text;
+namespace {
+constexpr int kWidestField = 12;
+}  // namespace
+
+TTimeText Time(uint32_t v, int w) {
+  TTimeText t{};
+  const int width = w < 0 ? 0 : w > kWidestField ? kWidestField : w;
+  const int n = std::snprintf(t.Text, sizeof t.Text - 1, "%*lu", width, static_cast<unsigned long>(v));
+  const int point = n >= 3 ? n - 3 : 0;
+  std::memmove(t.Text + point + 1, t.Text + point, size_t(n - point + 1));
+  t.Text[point] = '.';
+  return t;
 }
 
 }  // namespace quorin

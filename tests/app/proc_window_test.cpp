@@ -77,6 +77,7 @@ TEST_F(ProcWindowTest, Term200PrintsTheClockOnceASecondEachLineAfterSuspended) {
   // The sleep of WaitForWindow, then Suspended and a line each second.
   ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[0], "Suspended");
+  EXPECT_EQ(lines[2], name + " :     1.510 s");
   int32_t last = -1;
   for (size_t i = 1; i + 1 < lines.size(); i += 2) {
     EXPECT_EQ(lines[i], "Suspended");
@@ -190,8 +191,10 @@ TEST_F(ProcWindowTest, TermBadInThePseudoModePrintsAboutOnceASecond) {
   ASSERT_GE(lines.size(), 6u);
   EXPECT_LE(lines.size(), 9u);
   EXPECT_EQ(lines[0], "Suspended");
+  // Two clock readings one after the other: nothing came between them.
+  EXPECT_EQ(lines[1], name + " :   .  0 :    .500 s");
   for (size_t i = 1; i + 1 < lines.size(); i += 2) {
-    EXPECT_EQ(lines[i].rfind(name + " : ", 0), 0u) << lines[i];
+    EXPECT_EQ(lines[i].rfind(name + " :   .  0 : ", 0), 0u) << lines[i];
     EXPECT_EQ(lines[i + 1], "Suspended");
   }
 }
