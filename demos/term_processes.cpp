@@ -1,10 +1,9 @@
 #include "demos/term_processes.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "demos/time_text.h"
 #include "kernel/kernel.h"
@@ -68,23 +67,31 @@ TTermStart BeginTerm() {
   return start;
 }
 
-// Writes a line of at most 255 characters into the window. The bodies build
-// their lines on their own stacks, never on the heap: a process deleted in
-// the middle of a cycle leaves its stack without running any destructor.
-[[gnu::format(printf, 2, 3)]] void PrintLine(TTermWindow* window, const char* format, ...) {
-  char line[kMaxNameLength + 1];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  window->WriteLine(line);
-}
+// A line of at most 255 characters, built on the process's own stack and
+// in the program's own code: nothing on the heap, since a process deleted in
+// the middle of a cycle never runs a destructor, and nothing in the C
+// runtime, where a tick may not switch.
+class TLine {
+ public:
+  TLine& operator<<(const char* text) {
+    while (*text != '\0' && Length < kMaxNameLength) Text[Length++] = *text++;
+    Text[Length] = '\0';
+    return *this;
+  }
+  std::string_view View() const { return std::string_view(Text, size_t(Length)); }
+
+ private:
+  char Text[kMaxNameLength + 1] = {};
+  int Length = 0;
+};
 
 // One cycle of the sleepers: a second's sleep, then the clock.
 void SleepAndPrint(const TTermStart& self) {
   Sleep(kCycleMs);
   const int32_t t1 = NowMs();
-  PrintLine(self.Window, "%s :%s s", self.Name, Time(uint32_t(t1), 9).Text);
+  TLine line;
+  line << self.Name << " :" << Time(uint32_t(t1), 9).Text << " s";
+  self.Window->WriteLine(line.View());
 }
 
 }  // namespace
@@ -115,7 +122,9 @@ void TermBadProc() {
     // the clock or other processes came between them.
     const int32_t t0 = NowMs();
     const int32_t t1 = NowMs();
-    PrintLine(self.Window, "%s : %s :%s s", self.Name, Time(uint32_t(t1 - t0), 5).Text, Time(uint32_t(t1), 7).Text);
+    TLine line;
+    line << self.Name << " : " << Time(uint32_t(t1 - t0), 5).Text << " :" << Time(uint32_t(t1), 7).Text << " s";
+    self.Window->WriteLine(line.View());
     if (GetSwitchMode() == smPseudo) Sleep(kCycleMs);
   }
 }

@@ -1,8 +1,5 @@
 #include "demos/time_text.h"
 
-#include <cstdio>
-#include <cstring>
-
 namespace quorin {
 
 namespace {
@@ -10,11 +7,20 @@ constexpr int kWidestField = 12;
 }  // namespace
 
 TTimeText Time(uint32_t v, int w) {
+  char digits[10];  // 2^32 has 10 digits
+  int n = 0;
+  do {
+    digits[n++] = char('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  const int width = w < n ? n : w > kWidestField ? kWidestField : w;
   TTimeText t{};
-  const int width = w < 0 ? 0 : w > kWidestField ? kWidestField : w;
-  const int n = std::snprintf(t.Text, sizeof t.Text - 1, "%*lu", width, static_cast<unsigned long>(v));
-  const int point = n >= 3 ? n - 3 : 0;
-  std::memmove(t.Text + point + 1, t.Text + point, size_t(n - point + 1));
+  int length = 0;
+  for (int i = width - n; i > 0; --i) t.Text[length++] = ' ';
+  while (n > 0) t.Text[length++] = digits[--n];
+  // The point before the last three characters, or in front of a shorter text.
+  const int point = length >= 3 ? length - 3 : 0;
+  for (int i = length; i > point; --i) t.Text[i] = t.Text[i - 1];
   t.Text[point] = '.';
   return t;
 }

@@ -17,6 +17,9 @@ struct TTimeText {
 // that text. The point goes by position only, so values below 100 keep
 // blanks on both sides of it: Time(40, 5) is "  . 40". A text shorter than
 // three characters gets the point in front.
+//
+// Written in the program's own code, not the C runtime's: a tick that lands
+// in the runtime may not switch, and Term_Bad formats all the time.
 TTimeText Time(uint32_t v, int w);
 
 }  // namespace quorin
