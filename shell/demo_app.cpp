@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "demos/term_processes.h"
 #include "kernel/kernel.h"
 #include "shell/demo_menu.h"
+#include "shell/proc_window.h"
+#include "systable/system_table_window.h"
 #include "tv/desktop.h"
 #include "tv/menu_view.h"
 #include "tv/window.h"
@@ -28,9 +31,9 @@ struct TStartRoute {
   void (*Start)();
 };
 constexpr TStartRoute kStartRoutes[] = {
-    {cmTerm200, nullptr},     // StartTerm200: "Term_200 # " N with its terminal window
-    {cmTermRandom, nullptr},  // StartTermRandom: "Term_Random # " N with its window
-    {cmTermBad, nullptr},     // StartTermBad: "Term_Bad # " N with its window
+    {cmTerm200, &StartTerm200},
+    {cmTermRandom, &StartTermRandom},
+    {cmTermBad, &StartTermBad},
     {cmSender, nullptr},      // StartSender: a sender numbered N with its window
     {cmReceiver, nullptr},    // StartReceiver: the receiver with its window, unless one exists
     {cmRotate, nullptr},      // StartRotate: "Rotate", unless one exists
@@ -57,6 +60,7 @@ tv::TRect SystemTableBounds(const tv::TRect& e) {
 
 bool TDemoApp::Init() {
   if (!TMultiApp::Init()) return false;
+  CloseAllTypes = {typeid(TProcWindow), typeid(TTermWindow)};
   const tv::TRect e = GetExtent();
   ClockView = new TClockView(tv::TRect(e.B.X - kClockWidth, e.A.Y, e.B.X, e.A.Y + 1));
   ClockView->GrowMode = tv::gfGrowLoX | tv::gfGrowHiX;
@@ -123,9 +127,11 @@ void TDemoApp::Idle() {
 
 void TDemoApp::OpenSystemTable() {
   TSwitchLocked locked;
-  // The System Table window comes with its own module: it is selected here
-  // when open, else made with SystemTableBounds(GetExtent()) and inserted
-  // with InsertWindow.
+  if (SystemTableWindow != nullptr) {
+    SystemTableWindow->Select();
+    return;
+  }
+  InsertWindow(NewSystemTableWindow(SystemTableBounds(GetExtent())));
 }
 
 void TDemoApp::CloseAll() {

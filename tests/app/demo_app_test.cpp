@@ -106,9 +106,10 @@ TEST_F(AppTest, CommandsWithoutAHandlerAreClearedWithoutEffect) {
   ASSERT_NE(Build(), nullptr);
   const std::string table = TableNames();
   const int windows = App->Desktop->Count();
-  for (uint16_t command : {cmSender, cmReceiver, cmTerm200, cmTermRandom, cmRotate, cmTermBad, cmTextCopy,
-                           cmStreamCopy, cmAbout, cmMaker, cmLock, cmUnlock, cmSuspend, cmResume, cmStop,
-                           cmRestart, cmDelete, cmSystemTable, uint16_t(4242)}) {
+  // cmSystemTable only brings the open System Table window forward.
+  for (uint16_t command : {cmSender, cmReceiver, cmRotate, cmTextCopy, cmStreamCopy, cmAbout, cmMaker, cmLock,
+                           cmUnlock, cmSuspend, cmResume, cmStop, cmRestart, cmDelete, cmSystemTable,
+                           uint16_t(4242)}) {
     tv::TEvent e = CommandEvent(tv::evCommand, command);
     App->HandleEvent(e);
     EXPECT_EQ(e.What, tv::evNothing) << "command " << command;
@@ -141,7 +142,7 @@ TEST_F(AppTest, CloseAllClosesOnlyWindowsOfTheExactTypes) {
   std::vector<std::string> left;
   for (int i = 0; i < app->Desktop->Count(); ++i)
     if (auto* w = dynamic_cast<tv::TWindow*>(app->Desktop->At(i))) left.push_back(w->Title);
-  EXPECT_EQ(left, (std::vector<std::string>{"derived", "other"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"System Table", "derived", "other"}));
 }
 
 TEST(SystemTableBounds, SeventyColumnsAtTheRightAboveTheStatusLine) {

@@ -250,8 +250,8 @@ TEST_P(DeviceProcesses, FollowTheMouseResetAndKeysWorkEitherWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mouse, DeviceProcesses,
-                         ::testing::Values(MouseCase{true, "...Mouse,...Keyboard,Heap View"},
-                                           MouseCase{false, "...Keyboard,Heap View"}),
+                         ::testing::Values(MouseCase{true, "...Mouse,...Keyboard,System Table,Heap View"},
+                                           MouseCase{false, "...Keyboard,System Table,Heap View"}),
                          [](const auto& info) { return std::string(info.param.Mouse ? "Present" : "Absent"); });
 
 bool KernelRanAtWindowEnd = false;

@@ -160,4 +160,100 @@ TEST_F(Quorin, SigtermRestoresTheTerminal) {
   ExpectRestored(128 + SIGTERM);
 }
 
+// The screen row (0..24) whose text holds `text`, or -1.
+int RowWith(const std::string& screen, const std::string& text) {
+  int row = 0;
+  for (size_t at = 0; at < screen.size(); ++row) {
+    const size_t end = screen.find('\n', at);
+    if (screen.substr(at, end - at).find(text) != std::string::npos) return row;
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return -1;
+}
+
+// The number after `label` on the row that shows `name`, or -1.
+long FigureAfter(const std::string& screen, const std::string& name, const std::string& label) {
+  const int row = RowWith(screen, name);
+  if (row < 0) return -1;
+  const std::string cells = Columns(screen, row, 0, 79);
+  const size_t at = cells.find(label, cells.find(name));
+  return at == std::string::npos ? -1 : std::strtol(cells.c_str() + at + label.size(), nullptr, 10);
+}
+
+// The clock stamps (ms) of the lines "name :   12.345 s" on the screen.
+std::vector<long> Stamps(const std::string& screen, const std::string& name) {
+  std::vector<long> stamps;
+  for (size_t at = screen.find(name + " :"); at != std::string::npos; at = screen.find(name + " :", at + 1)) {
+    char* end = nullptr;
+    const long seconds = std::strtol(screen.c_str() + at + name.size() + 2, &end, 10);
+    if (end == nullptr || *end != '.') continue;
+    stamps.push_back(seconds * 1000 + std::strtol(end + 1, nullptr, 10));
+  }
+  return stamps;
+}
+
+TEST_F(Quorin, SystemTableListsTheProcessesAndFollowsATerminalFromStartToDelete) {
+  ASSERT_TRUE(Session->WaitForText("System Table     Active")) << Session->Capture();
+  std::string screen = Session->Capture();
+  // (10, 8)-(80, 23) on the desktop, which begins on row 1.
+  EXPECT_EQ(Columns(screen, 9, 10, 10), "╔") << screen;
+  EXPECT_EQ(Columns(screen, 9, 79, 79), "╗") << screen;
+  EXPECT_EQ(Columns(screen, 23, 10, 10), "╚") << screen;
+  for (const char* row : {"   101  ...Mouse ", "   102  ...Keyboard ", "   110  Heap View ", "   110  System Table "})
+    EXPECT_NE(screen.find(row), std::string::npos) << row << "\n" << screen;
+
+  ASSERT_TRUE(Session->SendKeys({"S-F1"}));
+  ASSERT_TRUE(Session->WaitForText("Term_200 # 1 ")) << Session->Capture();
+  // Its lines advance by about a second.
+  std::vector<long> stamps;
+  for (auto end = std::chrono::steady_clock::now() + 10s; stamps.size() < 3 && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(200ms);
+    stamps = Stamps(Session->Capture(), "Term_200 # 1");
+  }
+  ASSERT_GE(stamps.size(), 3u) << Session->Capture();
+  for (size_t i = 1; i < stamps.size(); ++i) EXPECT_NEAR(stamps[i] - stamps[i - 1], 1000, 150);
+
+  // The table, brought forward, shows it sleeping.
+  ASSERT_TRUE(Session->SendKeys({"S-F5"}));
+  ASSERT_TRUE(Session->WaitForText("200  Term_200 # 1     Suspend")) << Session->Capture();
+
+  // Suspended for 15 s from the Actions menu of its own window.
+  ASSERT_TRUE(Session->SendKeys({"F6"}));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Session->SendKeys({"M-a", "3"}));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Session->SendKeys({"S-F5"}));
+  long first = -1;
+  for (auto end = std::chrono::steady_clock::now() + 5s; first < 10000 && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(200ms);
+    first = FigureAfter(Session->Capture(), "200  Term_200 # 1 ", "Suspend");
+  }
+  EXPECT_GT(first, 13000) << Session->Capture();
+  EXPECT_LE(first, 15000);
+  std::this_thread::sleep_for(2s);
+  const long later = FigureAfter(Session->Capture(), "200  Term_200 # 1 ", "Suspend");
+  EXPECT_LT(later, first - 500) << Session->Capture();
+  EXPECT_GT(later, first - 4000);
+
+  // Deleted from its window: window and row go.
+  ASSERT_TRUE(Session->SendKeys({"F6"}));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Session->SendKeys({"M-a", "7"}));
+  bool gone = false;
+  for (auto end = std::chrono::steady_clock::now() + 5s; !gone && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(200ms);
+    gone = Session->Capture().find("Term_200 # 1") == std::string::npos;
+  }
+  EXPECT_TRUE(gone) << Session->Capture();
+}
+
+TEST_F(Quorin, AltXQuitsCleanlyWithTerminalsRunning) {
+  ASSERT_TRUE(Session->SendKeys({"S-F1"}));
+  ASSERT_TRUE(Session->SendKeys({"S-F2"}));
+  ASSERT_TRUE(Session->WaitForText("Term_Random # 1 :")) << Session->Capture();
+  ASSERT_TRUE(Session->SendKeys({"M-x"}));
+  ExpectRestored(0);
+}
+
 }  // namespace

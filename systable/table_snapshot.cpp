@@ -1,0 +1,30 @@
+#include "systable/table_snapshot.h"
+
+namespace quorin {
+
+void TTableSnapshot::Take() {
+  TSwitchLocked locked;
+  TProcessList* list = &List;
+  CopySystemTable(list);
+  for (int16_t i = 0; i < List.Count(); ++i) {
+    const TProcess& p = *List.At(i);
+    Entries[size_t(i)].Id = p.Id;
+    Entries[size_t(i)].Copy = ReadProcessRow(p);
+  }
+}
+
+TProcess* TTableSnapshot::Live(int16_t i) const {
+  if (i < 0 || i >= List.Count() || SystemTable == nullptr) return nullptr;
+  TProcess* p = List.At(i);
+  // The pointer is compared before it is followed.
+  if (SystemTable->IndexOf(p) < 0) return nullptr;
+  return p->Id == Entries[size_t(i)].Id ? p : nullptr;
+}
+
+TProcessRow TTableSnapshot::Row(int16_t i) const {
+  if (const TProcess* p = Live(i)) return ReadProcessRow(*p);
+  if (i < 0 || i >= List.Count()) return TProcessRow{};
+  return Entries[size_t(i)].Copy;
+}
+
+}  // namespace quorin
