@@ -18,6 +18,7 @@ int32_t* ScanTimes = nullptr;
 int32_t ScanTimesLen = 1;
 uint8_t LastTickByte = 0;
 uint16_t SwitchMode = smPseudo;
+bool SwitchDue = false;
 
 namespace {
 
@@ -79,13 +80,13 @@ void FollowCurrentProcess() {
     NextIndex = int16_t(SystemTable->IndexOf(CurrentProcess) + 1);
 }
 
-void TimerTick() {
-  if (SavedTimerHandler != nullptr) SavedTimerHandler();
-  CountDownDelays();
-  ++TicksThisSecond;
-  if (Machine().DosBusy() != 0) return;
+namespace {
+
+// Steps 6 to 10 of a tick that may switch: record the pass, count the tick
+// against the running process (punishing an overrun), rescan from the top.
+void TickSwitch() {
+  SwitchDue = false;
   TProcess* p = CurrentProcess;
-  if (p != nullptr ? p->SwitchLock != 0 : MainSwitchLock != 0) return;
   RecordScanPass();
   if (p != nullptr) {
     if (p->TimeLeft > 0)
@@ -107,7 +108,32 @@ void TimerTick() {
   SwitchOn(p, choice);
 }
 
+}  // namespace
+
+void TimerTick() {
+  if (SavedTimerHandler != nullptr) SavedTimerHandler();
+  CountDownDelays();
+  ++TicksThisSecond;
+  if (Machine().DosBusy() != 0) return;
+  TProcess* p = CurrentProcess;
+  if (p != nullptr ? p->SwitchLock != 0 : MainSwitchLock != 0) {
+    // Pre-emption is deferred, not dropped: without this a flow that spends
+    // most of its time in locked sections (drawing, say) would keep the
+    // processor for many ticks beyond its turn, and everything it keeps
+    // waiting (input, sleepers at higher priority) would run late.
+    SwitchDue = true;
+    return;
+  }
+  TickSwitch();
+}
+
+void TakeDueSwitch() {
+  if (!SwitchDue || Machine().BusyHeld()) return;
+  TickSwitch();
+}
+
 void YieldEntry() {
+  SwitchDue = false;  // every choice made here is a fresh one
   PollTick();
   TProcess* p = CurrentProcess;
   if (p != nullptr) {
@@ -121,6 +147,7 @@ void YieldEntry() {
 }
 
 void DispatchNextEntry() {
+  SwitchDue = false;
   const TChoice choice = ChooseNext();
   if (choice.Kind == TChoiceKind::None) SliceCount = SliceTicks;
   SwitchContext(nullptr, true, choice.Process, choice.Kind == TChoiceKind::Start);

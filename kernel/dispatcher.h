@@ -24,6 +24,9 @@ extern int32_t* ScanTimes;        // ring of NowMs stamps, one per pass
 extern int32_t ScanTimesLen;
 extern uint8_t LastTickByte;
 extern uint16_t SwitchMode;
+// A tick found the running flow holding its switch lock and switched
+// nothing; the switch it would have made is due when that lock is given up.
+extern bool SwitchDue;
 
 // Gives up the processor. A process returns when it is chosen again; the UI
 // context when the processes have had their turn.
@@ -34,6 +37,12 @@ void Yield();
 
 // The tick entry (runs with interrupts off, from the timer interrupt).
 void TimerTick();
+// Makes the switch a refused tick left due (SwitchDue), as that tick would
+// have: called by UnlockSwitch, interrupts off, when the caller's count fell
+// to 0 with interrupts enabled before, so the caller is at a point where
+// switching is safe. Does nothing when no switch is due or the machine's
+// busy count is raised.
+void TakeDueSwitch();
 // The yield and dispatch entries behind Yield and DispatchNext.
 void YieldEntry();
 void DispatchNextEntry();

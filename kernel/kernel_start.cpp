@@ -71,6 +71,7 @@ void KernelInit(uint8_t mode, uint16_t hz) {
   MainSwitchLock = 0;
   TimerHz = hz;
   ScanCount = 0;
+  SwitchDue = false;
   MessageCount = 0;
   SystemTable = new (std::nothrow) TSystemTable;
   NextIndex = 0;

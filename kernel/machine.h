@@ -105,6 +105,9 @@ class TMachine {
   uint16_t DosBusy() const {
     return uint16_t(HeldBusy | (InterruptedBusy != 0 ? 0x0001 : 0) | (BusyCount != 0 ? 0x0100 : 0));
   }
+  // True while a busy count or a held busy word says no switch may happen,
+  // whatever flow was last interrupted.
+  bool BusyHeld() const { return HeldBusy != 0 || BusyCount != 0; }
   // Brackets code that the tick must never switch away from (nestable).
   void BeginBusy() { BusyCount = BusyCount + 1; }
   void EndBusy() {

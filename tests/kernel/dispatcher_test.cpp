@@ -102,16 +102,54 @@ TEST_F(Dispatcher, TickWhileDosIsBusyOnlyCountsTime) {
   EXPECT_EQ(Trace, "AAAAA");
 }
 
-TEST_F(Dispatcher, UiSwitchLockKeepsTheTickFromSwitching) {
+TEST_F(Dispatcher, UiSwitchLockDefersTheTicksSwitchUntilItIsGivenUp) {
   Start(smReal, 100);
   Spawn("A", 1, &Busy);
+  LockSwitch();
   LockSwitch();
   Sim->Tick();
   EXPECT_EQ(Trace, "");
   EXPECT_EQ(TicksThisSecond, 1);
   UnlockSwitch();
-  Sim->Tick();
+  EXPECT_EQ(Trace, "") << "still locked at the outer level";
+  {
+    TInterruptsOff off;  // giving the lock up with interrupts off switches nothing
+    UnlockSwitch();
+    LockSwitch();
+  }
+  EXPECT_EQ(Trace, "");
+  UnlockSwitch();
+  // The refused tick's switch is made now: A has the rest of the slice.
   EXPECT_EQ(Trace, "AAAAA");
+  UnlockSwitch();  // nothing is due any more
+  EXPECT_EQ(Trace, "AAAAA");
+}
+
+// Sleeps for one tick, then yields at every step.
+void SleepsATickThenPolite() {
+  Sleep(10);
+  Polite();
+}
+
+// Takes its switch lock over one tick, then gives it up.
+void LockedOverATick() {
+  LockSwitch();
+  Trace += 'l';
+  Sim->Tick();
+  Trace += 'u';
+  UnlockSwitch();
+  Trace += 'L';
+  for (;;) Yield();
+}
+
+TEST_F(Dispatcher, ProcessGivingUpItsSwitchLockMakesTheSwitchItsTickWasRefused) {
+  // H wakes on the tick that L's lock refused; it runs the moment L gives the
+  // lock up, not a tick later.
+  Start(smReal, 100);
+  Spawn("H", 1, &SleepsATickThenPolite);
+  Spawn("L", 2, &LockedOverATick);
+  Yield();
+  EXPECT_EQ(Trace.substr(0, 4), "luHL");
 }
 
 uint16_t TimeLeftWhileLocked = 0;
