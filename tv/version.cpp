@@ -1,6 +1,0 @@
-namespace tv {
-
-// Placeholder until the framework's first sources land.
-const char* FrameworkVersion() { return "0.1"; }
-
-}  // namespace tv
