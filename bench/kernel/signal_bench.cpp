@@ -130,8 +130,8 @@ TRun MeasureBare(int hz) {
   timer_t timer{};
   timer_create(CLOCK_MONOTONIC, &event, &timer);
   const long period = 1000000000L / hz;
-  itimerspec spec{{0, period}, {0, period}};
-  timer_settime(timer, 0, &spec, nullptr);
+  itimerspec every{{0, period}, {0, period}};
+  timer_settime(timer, 0, &every, nullptr);
   const TRun run = Measure();
   timer_delete(timer);
   return run;
