@@ -150,11 +150,12 @@ void TDemoApp::CloseAll() {
 void HeapViewProc() {
   Sleep(333);
   for (;;) {
-    // Read at every turn: the application clears it before its views go.
-    auto* view = static_cast<THeapView*>(GetParam());
-    if (view != nullptr) {
+    {
+      // Read at every turn and under the lock: the application clears it
+      // before its views go, and a tick between reading it and locking could
+      // otherwise let the views go in between.
       TSwitchLocked locked;
-      view->DrawView();
+      if (auto* view = static_cast<THeapView*>(GetParam())) view->DrawView();
     }
     Sleep(int16_t(250 + std::rand() % 250));
   }
