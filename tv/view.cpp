@@ -104,9 +104,12 @@ void TView::CalcBounds(TRect& bounds, TPoint delta) {
   if (GrowMode & gfGrowHiX) grow(bounds.B.X, w, delta.X);
   if (GrowMode & gfGrowLoY) grow(bounds.A.Y, h, delta.Y);
   if (GrowMode & gfGrowHiY) grow(bounds.B.Y, h, delta.Y);
+  FitSizeLimits(bounds);
+}
+
+void TView::FitSizeLimits(TRect& bounds) {
   TPoint min, max;
   SizeLimits(min, max);
-  // An owner smaller than the smallest size gives way, as in Locate.
   max.X = std::max(max.X, min.X);
   max.Y = std::max(max.Y, min.Y);
   bounds.B.X = short(bounds.A.X + std::clamp(bounds.B.X - bounds.A.X, int(min.X), int(max.X)));
@@ -119,12 +122,7 @@ void TView::SizeLimits(TPoint& min, TPoint& max) {
 }
 
 void TView::Locate(TRect bounds) {
-  TPoint min, max;
-  SizeLimits(min, max);
-  max.X = std::max(max.X, min.X);
-  max.Y = std::max(max.Y, min.Y);
-  bounds.B.X = short(bounds.A.X + std::clamp(bounds.B.X - bounds.A.X, int(min.X), int(max.X)));
-  bounds.B.Y = short(bounds.A.Y + std::clamp(bounds.B.Y - bounds.A.Y, int(min.Y), int(max.Y)));
+  FitSizeLimits(bounds);
   if (bounds == GetBounds()) return;
   ChangeBounds(bounds);
   if (Owner != nullptr && (State & sfVisible)) Owner->DrawView();

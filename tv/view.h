@@ -44,6 +44,9 @@ class TView {
   virtual void CalcBounds(TRect& bounds, TPoint delta);
   // Smallest and largest size the view may take (dragging, zooming).
   virtual void SizeLimits(TPoint& min, TPoint& max);
+  // Cuts the size of bounds (its A corner stays) to SizeLimits; when the
+  // owner is smaller than the smallest size, the smallest size wins.
+  void FitSizeLimits(TRect& bounds);
   // Moves and sizes within SizeLimits and redraws what changed.
   void Locate(TRect bounds);
   void MoveTo(int x, int y);
