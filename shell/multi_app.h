@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 
 #include "shell/app_commands.h"
 #include "shell/event_queue.h"
@@ -76,11 +77,12 @@ extern TMultiApp* MultiApp;
 // The answer of the mouse reset at start.
 extern bool MousePresent;
 
-// Builds an application of type T and runs its construction steps; nullptr
-// when they fail (the partly built application is destroyed again).
-template <class T>
-std::unique_ptr<T> NewApp() {
-  auto app = std::make_unique<T>();
+// Builds an application of type T from args and runs its construction
+// steps; nullptr when they fail (the partly built application is destroyed
+// again).
+template <class T, class... Args>
+std::unique_ptr<T> NewApp(Args&&... args) {
+  auto app = std::make_unique<T>(std::forward<Args>(args)...);
   if (!app->Init()) return nullptr;
   return app;
 }
