@@ -39,7 +39,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 for hz in $rates; do
   demo_stat=(); demo_sched=(); ref_stat=(); ref_sched=()
   for ((i = 0; i < runs; ++i)); do
-    read -r a b < <(cpu_of "$build/bench/idle_demo" "$hz"); demo_stat+=("$a"); demo_sched+=("$b")
+    read -r a b < <(cpu_of "$build/quorin" --hz "$hz"); demo_stat+=("$a"); demo_sched+=("$b")
     read -r a b < <(cpu_of "$build/bench/idle_reference" "$hz"); ref_stat+=("$a"); ref_sched+=("$b")
     echo "  $hz Hz run $((i + 1)): demo ${demo_stat[-1]} % (sched ${demo_sched[-1]} %), bare timer ${ref_stat[-1]} % (sched ${ref_sched[-1]} %)"
   done

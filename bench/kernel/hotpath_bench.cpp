@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <string>
 
 #include "kernel/kernel.h"
 #include "kernel/machine_posix.h"
@@ -170,7 +169,9 @@ void BM_YieldWithSleepers(benchmark::State& state) {
       DeleteSleepers(sleepers);
       return ns;
     });
-  state.SetLabel("processes registered: " + std::to_string(state.range(0)) + ", 2 yielding");
+  char label[64];
+  std::snprintf(label, sizeof label, "processes registered: %d, 2 yielding", int(state.range(0)));
+  state.SetLabel(label);
 }
 BENCHMARK(BM_YieldWithSleepers)->Arg(2)->Arg(16)->Arg(64)->Arg(256)->Iterations(1)->Unit(benchmark::kMillisecond);
 
