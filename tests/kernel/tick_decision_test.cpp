@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kernel/switch.h"
 #include "sim_fixture.h"
 
 namespace quorin::test {
@@ -139,6 +140,42 @@ TEST_F(TickDecision, TickInTheHandlerPathCountsNothingAgainstTheFlow) {
   EXPECT_FALSE(Sim->RetryArmed());
   EXPECT_EQ(TicksThisSecond, 1);
   EXPECT_EQ(p->State, psRestart);
+}
+
+void StopsTheKernel() {
+  KernelDone();
+  for (;;) Yield();
+}
+
+TEST(KernelContractsDeathTest, BrokenContractsStopWithAMessageNamingThem) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        TSimMachine m;
+        UseMachine(m);
+        KernelInit(smReal, 100);
+        StartProcess(NewProcess<TProcess>("Stopper", true, 1, 100, 0, BytesToParas(4096), &StopsTheKernel, nullptr));
+        Yield();
+      },
+      "KernelDone called from a process");
+  EXPECT_DEATH(
+      {
+        TSimMachine m;
+        UseMachine(m);
+        KernelInit(smReal, 100);
+        SwitchContext(nullptr, false, nullptr, false);
+      },
+      "SwitchContext called with interrupts enabled");
+  EXPECT_DEATH(
+      {
+        TSimMachine m;
+        UseMachine(m);
+        KernelInit(smReal, 100);
+        TProcess* p = NewProcess<TProcess>("P", true, 1, 100, 0, BytesToParas(4096), &Idle, nullptr);
+        TInterruptsOff off;
+        SwitchContext(p, false, nullptr, false);
+      },
+      "the context to leave is not the running one");
 }
 
 TEST(TickAnswer, EachPlaceAndStateGetsItsAnswer) {
