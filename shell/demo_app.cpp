@@ -91,8 +91,8 @@ TDemoApp::~TDemoApp() {
 }
 
 bool TDemoApp::SetupKernel() {
-  KernelMode = smReal;
-  TickRate = 100;
+  KernelMode = Kernel.Mode;
+  TickRate = Kernel.Hz;
   return true;
 }
 

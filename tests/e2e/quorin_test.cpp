@@ -12,10 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "screen_text.h"
 #include "tmux_session.h"
 
 namespace {
 
+using e2e::Columns;
+using e2e::IsClock;
+using e2e::RowWith;
+using e2e::Stamps;
 using e2e::TmuxSession;
 using namespace std::chrono_literals;
 
@@ -25,45 +30,6 @@ std::string WrappedCommand() {
   return std::string("ulimit -c 0; ") + QUORIN_PATH +
          "; echo \"quorin status $?\"; stty -a | tr -s ' ;' '\\n\\n' | grep -E '^-?(icanon|echo|icrnl)$' "
          "| tr '\\n' ' '; echo; echo done; exec sleep 600";
-}
-
-// Row y of the screen cut into characters (UTF-8 sequences), so that
-// columns can be addressed as on the screen.
-std::vector<std::string> RowCells(const std::string& screen, int y) {
-  size_t at = 0;
-  for (int i = 0; i < y && at != std::string::npos; ++i) {
-    at = screen.find('\n', at);
-    if (at != std::string::npos) ++at;
-  }
-  std::vector<std::string> cells;
-  if (at == std::string::npos) return cells;
-  const size_t end = screen.find('\n', at);
-  const std::string row = screen.substr(at, end == std::string::npos ? std::string::npos : end - at);
-  for (size_t i = 0; i < row.size();) {
-    size_t n = 1;
-    while (i + n < row.size() && (static_cast<unsigned char>(row[i + n]) & 0xC0) == 0x80) ++n;
-    cells.push_back(row.substr(i, n));
-    i += n;
-  }
-  return cells;
-}
-
-// Columns from..to (inclusive) of row y; blanks for columns past the row's
-// end (tmux leaves trailing blanks out).
-std::string Columns(const std::string& screen, int y, int from, int to) {
-  const std::vector<std::string> cells = RowCells(screen, y);
-  std::string s;
-  for (int x = from; x <= to; ++x) s += x < int(cells.size()) ? cells[size_t(x)] : " ";
-  return s;
-}
-
-bool IsClock(const std::string& s) {
-  if (s.size() != 8) return false;
-  for (int i = 0; i < 8; ++i) {
-    const bool colon = i == 2 || i == 5;
-    if (colon ? s[i] != ':' : (s[i] < '0' || s[i] > '9')) return false;
-  }
-  return true;
 }
 
 class Quorin : public ::testing::Test {
@@ -160,18 +126,6 @@ TEST_F(Quorin, SigtermRestoresTheTerminal) {
   ExpectRestored(128 + SIGTERM);
 }
 
-// The screen row (0..24) whose text holds `text`, or -1.
-int RowWith(const std::string& screen, const std::string& text) {
-  int row = 0;
-  for (size_t at = 0; at < screen.size(); ++row) {
-    const size_t end = screen.find('\n', at);
-    if (screen.substr(at, end - at).find(text) != std::string::npos) return row;
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return -1;
-}
-
 // The number after `label` on the row that shows `name`, or -1.
 long FigureAfter(const std::string& screen, const std::string& name, const std::string& label) {
   const int row = RowWith(screen, name);
@@ -179,18 +133,6 @@ long FigureAfter(const std::string& screen, const std::string& name, const std::
   const std::string cells = Columns(screen, row, 0, 79);
   const size_t at = cells.find(label, cells.find(name));
   return at == std::string::npos ? -1 : std::strtol(cells.c_str() + at + label.size(), nullptr, 10);
-}
-
-// The clock stamps (ms) of the lines "name :   12.345 s" on the screen.
-std::vector<long> Stamps(const std::string& screen, const std::string& name) {
-  std::vector<long> stamps;
-  for (size_t at = screen.find(name + " :"); at != std::string::npos; at = screen.find(name + " :", at + 1)) {
-    char* end = nullptr;
-    const long seconds = std::strtol(screen.c_str() + at + name.size() + 2, &end, 10);
-    if (end == nullptr || *end != '.') continue;
-    stamps.push_back(seconds * 1000 + std::strtol(end + 1, nullptr, 10));
-  }
-  return stamps;
 }
 
 TEST_F(Quorin, SystemTableListsTheProcessesAndFollowsATerminalFromStartToDelete) {
