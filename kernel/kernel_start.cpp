@@ -124,6 +124,8 @@ void KernelDone() {
   m.SetTimerDivisor(kStandardDivisor);
   for (int v = 0; v < kVectorCount; ++v) m.SetVector(TVector(v), SavedVectors[v]);
   m.SetRetryHandler(nullptr);
+  // No process runs from here on: a tone one of them left on would sound on.
+  m.SpeakerOff();
   delete SystemTable;
   SystemTable = nullptr;
   delete[] ScanTimes;
