@@ -42,7 +42,9 @@ void SyncSecond() {
   const TClockTime first = ReadClockTime();
   TClockTime now = first;
   while (now.Second == first.Second) now = ReadClockTime();
+  LastClockStamp = ReadClockStamp(now);
   LastClockSecond = now.Second;
+  ClockResync = false;
   SecondMs = 0;
   TicksThisSecond = 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdint>
@@ -114,18 +115,55 @@ TEST_F(PosixKernel, NeverYieldingProcessIsPunishedAfterAboutItsTimeLimit) {
   EXPECT_EQ(SystemTable->At(SystemTable->Count() - 1), hog);
 }
 
-TEST_F(PosixKernel, KernelClockStaysWithinTwoTicksOfTheMonotonicClock) {
+// Nanoseconds this thread has waited for a processor while ready to run
+// (the scheduler's own account), or 0 where the system does not tell.
+int64_t WaitedForProcessorNs() {
+  FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+  if (f == nullptr) return 0;
+  unsigned long long ran = 0, waited = 0;
+  const bool read = std::fscanf(f, "%llu %llu", &ran, &waited) == 2;
+  std::fclose(f);
+  return read ? int64_t(waited) : 0;
+}
+
+// Milliseconds since local midnight on the host's real-time clock.
+int64_t LocalMsOfDay() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  tm local{};
+  localtime_r(&t.tv_sec, &local);
+  const int64_t ms = (int64_t(t.tv_sec) + local.tm_gmtoff) * 1000 + t.tv_nsec / 1000000;
+  return (ms % 86400000 + 86400000) % 86400000;
+}
+
+// The kernel clock counts the milliseconds since the second of the
+// real-time clock it started at, and stays within two ticks of it. The one
+// allowance is for the host: a tick falls due while the program waits for a
+// processor, and a wait spanning whole tick periods loses that many ticks
+// (the timer delivers one of them late, not all), which the clock makes up
+// only slowly, by the per-second correction. The scheduler reports those
+// waits; behind by more than they explain, or ahead at all, is the kernel's
+// fault.
+TEST_F(PosixKernel, KernelClockStaysWithinTwoTicksOfTheRealTimeClock) {
+  constexpr int64_t kTickNs = 10'000'000;  // 100 Hz
+  int64_t lastWaited = WaitedForProcessorNs();
   KernelInit(smReal, 100);
   const int64_t start = MonotonicMs();
-  const int32_t startNow = NowMs();
-  int64_t worst = 0;
+  int64_t worstBehind = 0, worstAhead = 0, excusedMs = 0;
   while (MonotonicMs() - start < 5000) {
     KernelIdle();
     KernelHalt(-1);
-    const int64_t drift = (int64_t(NowMs()) - startNow) - (MonotonicMs() - start);
-    worst = std::max(worst, drift < 0 ? -drift : drift);
+    const int64_t sinceStart = ((LocalMsOfDay() - GetStartTime()) % 86400000 + 86400000) % 86400000;
+    const int64_t drift = int64_t(NowMs()) - sinceStart;
+    const int64_t waited = WaitedForProcessorNs();
+    excusedMs += (waited - lastWaited) / kTickNs * (kTickNs / 1'000'000);
+    lastWaited = waited;
+    worstAhead = std::max(worstAhead, drift);
+    worstBehind = std::max(worstBehind, -drift - excusedMs);
   }
-  EXPECT_LE(worst, 20) << "ms apart at worst";
+  EXPECT_LE(worstAhead, 20) << "ms ahead at worst";
+  EXPECT_LE(worstBehind, 20) << "ms behind at worst, beyond " << excusedMs
+                             << " ms of ticks the host's scheduling can have lost";
 }
 
 TEST_F(PosixKernel, KernelDoneLeavesTheStandardRateAndTheOriginalVectors) {
