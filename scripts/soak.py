@@ -149,14 +149,20 @@ class Watch(threading.Thread):
 
 
 class User:
-    """The seeded random heavy user. Each action is a method named act_*;
-    `ACTIONS` gives their weights. A new demonstration is one more method
-    and one more entry."""
+    """The seeded random heavy user. An action is a key, a menu item, or a
+    method named act_*; the tables give their weights. A new demonstration
+    is one more entry."""
 
-    ACTIONS = {
-        "term200": 6, "term_random": 5, "term_bad": 2, "about": 3, "sender": 3, "receiver": 2,
-        "rotate": 2, "maker": 2, "system_table": 2, "text_copy": 2, "stream_copy": 2,
-        "actions_menu": 6, "system_table_command": 6, "close_all": 1, "tile": 2, "cascade": 2,
+    # name: (weight, keys pressed after closing any menu)
+    KEYS = {
+        "term200": (6, ["S-F1"]), "term_random": (5, ["S-F2"]), "system_table": (2, ["S-F5"]),
+        "term_bad": (2, ["M-p", "7"]), "about": (3, ["M-p", "6"]), "sender": (3, ["M-p", "8"]),
+        "receiver": (2, ["M-p", "9"]), "rotate": (2, ["M-p", "0"]), "maker": (2, ["M-p", "m"]),
+        "close_all": (1, ["M-w", "o"]), "tile": (2, ["M-w", "t"]), "cascade": (2, ["M-w", "a"]),
+    }
+    # name: weight, for the methods act_<name>
+    METHODS = {
+        "text_copy": 2, "stream_copy": 2, "actions_menu": 6, "system_table_command": 6,
         "window_key": 5, "move_window": 2, "resize": 2, "key_burst": 4, "mouse_burst": 4,
     }
 
@@ -179,17 +185,26 @@ class User:
         time.sleep(0.06)
 
     def step(self):
-        names = list(self.ACTIONS)
-        name = self.rng.choices(names, [0 if n in self.missing else self.ACTIONS[n] for n in names])[0]
-        getattr(self, "act_" + name)()
+        weights = {n: w for n, (w, _) in self.KEYS.items()}
+        weights.update(self.METHODS)
+        names = [n for n in weights if n not in self.missing]
+        name = self.rng.choices(names, [weights[n] for n in names])[0]
+        if name in self.KEYS:
+            self.press(self.KEYS[name][1])
+            if name.startswith("term"):
+                self.terminals += 1
+        else:
+            getattr(self, "act_" + name)()
         self.counts[name] = self.counts.get(name, 0) + 1
         self.pause()
 
-    def menu(self, menu_key, item_key):
+    def press(self, keys):
+        """Presses keys one at a time (a menu opens before its item key)."""
         self.calm()
-        self.tmux.keys(menu_key)
-        time.sleep(0.08)
-        self.tmux.keys(item_key)
+        for i, key in enumerate(keys):
+            if i > 0:
+                time.sleep(0.08)
+            self.tmux.keys(key)
 
     def wait_text(self, text, timeout):
         end = time.monotonic() + timeout
@@ -199,45 +214,10 @@ class User:
             time.sleep(0.05)
         return False
 
-    # Terminals and demonstrations.
-    def act_term200(self):
-        self.calm()
-        self.tmux.keys("S-F1")
-        self.terminals += 1
-
-    def act_term_random(self):
-        self.calm()
-        self.tmux.keys("S-F2")
-        self.terminals += 1
-
-    def act_term_bad(self):
-        self.menu("M-p", "7")
-        self.terminals += 1
-
-    def act_about(self):
-        self.menu("M-p", "6")
-
-    def act_sender(self):
-        self.menu("M-p", "8")
-
-    def act_receiver(self):
-        self.menu("M-p", "9")
-
-    def act_rotate(self):
-        self.menu("M-p", "0")
-
-    def act_maker(self):
-        self.menu("M-p", "m")
-
-    def act_system_table(self):
-        self.calm()
-        self.tmux.keys("S-F5")
-
     # Copies: the prompts are answered with generated files; a build
     # without copies opens no prompt and the action is left out.
     def copy(self, name, key, input_prompt, output_prompt, inputs):
-        self.calm()
-        self.tmux.keys(key)
+        self.press([key])
         if not self.wait_text(input_prompt, 3.0):
             if name not in self.missing:
                 print("soak: %s offers no prompt; left out" % name, flush=True)
@@ -263,7 +243,7 @@ class User:
 
     # Commands on processes and windows.
     def act_actions_menu(self):
-        self.menu("M-a", self.rng.choice("1234567"))
+        self.press(["M-a", self.rng.choice("1234567")])
 
     def act_system_table_command(self):
         self.calm()
@@ -273,15 +253,6 @@ class User:
             self.tmux.keys(self.rng.choice(["Down", "Up"]))
         self.tmux.keys(self.rng.choice(["M-e", "M-l", "M-u", "M-c", "M-s", "M-r", "M-d",
                                         "KP-", "KP+", "C-DC", "C-IC"]))
-
-    def act_close_all(self):
-        self.menu("M-w", "o")
-
-    def act_tile(self):
-        self.menu("M-w", "t")
-
-    def act_cascade(self):
-        self.menu("M-w", "a")
 
     def act_window_key(self):
         self.calm()
