@@ -167,16 +167,17 @@ void OnResize(int) { g_resized = 1; }
 // Every signal whose default action ends or stops the program gets a
 // handler that puts the terminal back first. A signal ignored at start
 // (nohup) stays ignored. A signal another part of the program handles
-// already (the kernel's timer) is left to it, except the processor faults,
-// whose handlers run after the terminal is put back.
+// already (the kernel's timer) is left to it, except the processor faults
+// and SIGABRT, whose handlers run after the terminal is put back.
 void InstallHandlers() {
   for (int sig = 1; sig < NSIG; ++sig) {
     g_taken[sig] = false;
     if (sig == SIGKILL || sig == SIGSTOP) continue;
     if (sigaction(sig, nullptr, &g_previous[sig]) != 0) continue;  // reserved by the C library
-    const bool has_handler = (g_previous[sig].sa_flags & SA_SIGINFO) != 0 ||
-                             (g_previous[sig].sa_handler != SIG_DFL && g_previous[sig].sa_handler != SIG_IGN);
-    if (g_previous[sig].sa_handler == SIG_IGN && (g_previous[sig].sa_flags & SA_SIGINFO) == 0) continue;
+    const struct sigaction& was = g_previous[sig];
+    const bool plain = (was.sa_flags & SA_SIGINFO) == 0;
+    if (plain && was.sa_handler == SIG_IGN) continue;
+    const bool has_handler = !(plain && was.sa_handler == SIG_DFL);
     struct sigaction action{};
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
