@@ -63,7 +63,7 @@ tv::TRect SystemTableBounds(const tv::TRect& e) {
 
 bool TDemoApp::Init() {
   if (!TMultiApp::Init()) return false;
-  CloseAllTypes = {typeid(TProcWindow), typeid(TTermWindow)};
+  CloseAllTypes = {typeid(TProcWindow), typeid(TTermWindow), typeid(TAboutWindow)};
   const tv::TRect e = GetExtent();
   ClockView = new TClockView(tv::TRect(e.B.X - kClockWidth, e.A.Y, e.B.X, e.A.Y + 1));
   ClockView->GrowMode = tv::gfGrowLoX | tv::gfGrowHiX;
