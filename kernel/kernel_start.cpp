@@ -4,6 +4,7 @@
 
 #include "kernel/clock.h"
 #include "kernel/dispatcher.h"
+#include "kernel/load.h"
 #include "kernel/machine.h"
 #include "kernel/message.h"
 #include "kernel/switch.h"
@@ -71,6 +72,8 @@ void KernelInit(uint8_t mode, uint16_t hz) {
   MainSwitchLock = 0;
   TimerHz = hz;
   ScanCount = 0;
+  MainTicks = 0;
+  TotalTicks = 0;
   SwitchDue = false;
   MessageCount = 0;
   SystemTable = new (std::nothrow) TSystemTable;

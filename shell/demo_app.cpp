@@ -6,6 +6,7 @@
 #include "demos/term_processes.h"
 #include "kernel/kernel.h"
 #include "shell/demo_menu.h"
+#include "shell/load_window.h"
 #include "shell/proc_window.h"
 #include "systable/system_table_window.h"
 #include "tv/desktop.h"
@@ -107,6 +108,8 @@ void TDemoApp::HandleEvent(tv::TEvent& event) {
   const uint16_t command = event.Message.Command;
   if (command == cmSystemTable) {
     OpenSystemTable();
+  } else if (command == cmLoad) {
+    OpenLoad();
   } else if (command == tv::cmCloseAll) {
     CloseAll();
   } else {
@@ -132,6 +135,16 @@ void TDemoApp::OpenSystemTable() {
     return;
   }
   InsertWindow(NewSystemTableWindow(SystemTableBounds(GetExtent())));
+}
+
+void TDemoApp::OpenLoad() {
+  TSwitchLocked locked;
+  if (LoadWindow != nullptr) {
+    LoadWindow->Select();
+    return;
+  }
+  if (Desktop == nullptr) return;
+  InsertWindow(NewLoadWindow(LoadWindowBounds(Desktop->GetExtent())));
 }
 
 void TDemoApp::CloseAll() {
