@@ -15,7 +15,6 @@
 namespace {
 
 using e2e::Columns;
-using e2e::IsClock;
 using e2e::TmuxSession;
 using namespace std::chrono_literals;
 
@@ -49,12 +48,7 @@ TEST(LoadE2E, ShowsATermBadAtTheTopWithSharesAddingUpTo100) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession session(std::string(QUORIN_PATH) + "; echo \"quorin status $?\"; exec sleep 600");
   ASSERT_TRUE(session.Started());
-  bool whole = false;
-  for (auto end = std::chrono::steady_clock::now() + 10s; !whole && std::chrono::steady_clock::now() < end;) {
-    std::this_thread::sleep_for(50ms);
-    whole = IsClock(Columns(session.Capture(), 0, 71, 78));
-  }
-  ASSERT_TRUE(whole) << session.Capture();
+  ASSERT_TRUE(e2e::WaitForClock(session)) << session.Capture();
 
   // The Window menu offers it with its key.
   ASSERT_TRUE(session.SendKeys({"M-w"}));
