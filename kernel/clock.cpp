@@ -57,10 +57,32 @@ int16_t MsToTicks(int16_t ms) { return int16_t(int32_t(ms) * TimerHz / 1000); }
 // The product is formed in 64 bits: in 32 it overflows beyond 2147483 ticks.
 int32_t TicksToMs(int32_t ticks) { return TimerHz == 0 ? 0 : int32_t(int64_t(ticks) * 1000 / TimerHz); }
 
+namespace {
+
+// The last reading of NowMs and what it was computed from: every scheduler
+// pass reads the clock, and between two ticks it reads the same value, so
+// the division is made once per change.
+struct TNowCache {
+  int32_t Second = 0;
+  int16_t Ticks = 0;
+  uint16_t Hz = 0;
+  int32_t Now = 0;
+};
+TNowCache NowCache;
+
+}  // namespace
+
 int32_t NowMs() {
   TInterruptsOff off;
   if (TimerHz == 0) return SecondMs;
-  return WrappingSum(SecondMs, int32_t(TicksThisSecond) * 1000 / TimerHz);
+  TNowCache& c = NowCache;
+  if (c.Ticks != TicksThisSecond || c.Second != SecondMs || c.Hz != TimerHz) {
+    c.Second = SecondMs;
+    c.Ticks = TicksThisSecond;
+    c.Hz = TimerHz;
+    c.Now = WrappingSum(SecondMs, int32_t(TicksThisSecond) * 1000 / TimerHz);
+  }
+  return c.Now;
 }
 
 int32_t GetStartTime() { return StartTimeOfDay; }

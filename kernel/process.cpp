@@ -14,6 +14,20 @@
 namespace quorin {
 
 uint16_t MainSwitchLock = 0;
+volatile uint32_t DelayClock = 0;
+volatile bool RunSetStale = true;
+
+void TDelay::Set(int16_t v) {
+  TInterruptsOff off;
+  if (v > 0) {
+    Wake = DelayClock + uint32_t(v);
+    Counting = 1;
+  } else {
+    Fixed = v;
+    Counting = 0;
+  }
+  MarkRunSetStale();
+}
 
 namespace {
 

@@ -68,7 +68,8 @@ class TMultiApp : public tv::TApplication {
   bool KernelStarted = false;
 
   void Route(tv::TEvent& event);
-  // Gives up the switch lock until the next tick or terminal input.
+  // Gives up the switch lock until the next tick or terminal input; when a
+  // process waits to post into the full queue, only for one yield.
   void IdleHalt();
 };
 
@@ -92,7 +93,8 @@ std::unique_ptr<T> NewApp(Args&&... args) {
 void PostEvent(tv::TEvent& event);
 
 // Bodies of "...Mouse" and "...Keyboard": poll the framework's mouse or
-// keyboard service with switching locked, post what it gives, yield.
+// keyboard service with switching locked and post what it gives, until it
+// has nothing more, then yield.
 [[noreturn]] void MouseProc();
 [[noreturn]] void KeyboardProc();
 
