@@ -120,6 +120,8 @@ void KernelDone() {
   TInterruptsOff off;
   m.SetTimerDivisor(kStandardDivisor);
   for (int v = 0; v < kVectorCount; ++v) m.SetVector(TVector(v), SavedVectors[v]);
+  // No process runs from here on: a tone one of them left on would sound on.
+  m.SpeakerOff();
   delete SystemTable;
   SystemTable = nullptr;
   delete[] ScanTimes;

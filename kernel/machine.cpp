@@ -1,5 +1,7 @@
 #include "kernel/machine.h"
 
+#include <ctime>
+
 namespace quorin {
 
 TMachine* ActiveMachine = nullptr;
@@ -94,6 +96,12 @@ void TMachine::SetDosDate(TClockDate d) {
 void TMachine::SpeakerOn(uint16_t hz) {
   Tone = hz;
   SoundSpeaker(hz);
+}
+
+uint64_t TMachine::ProcessorNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return uint64_t(ts.tv_sec) * 1'000'000'000u + uint64_t(ts.tv_nsec);
 }
 
 void TMachine::SpeakerOff() {

@@ -139,6 +139,11 @@ class TMachine {
   virtual uint32_t HeapFree() = 0;
   virtual uint32_t HeapLargestBlock() = 0;
 
+  // The processor time of the program's flows so far, in nanoseconds: it
+  // advances only while this program runs on the processor (not while the
+  // host runs others), whichever of its processes that is. Never yields.
+  virtual uint64_t ProcessorNs();
+
   // Counts the iterations of a loop that re-reads the BIOS tick count over
   // one standard tick (the machine's speed measure).
   virtual uint32_t CountTickLoop() = 0;

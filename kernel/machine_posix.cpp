@@ -5,10 +5,12 @@
 #include <malloc.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 
 #include "kernel/fatal.h"
@@ -241,6 +243,19 @@ uint32_t TPosixMachine::CountTickLoop() {
   uint32_t iterations = 0;
   while (BiosTicks() == start) ++iterations;
   return iterations;
+}
+
+uint64_t TPosixMachine::ProcessorNs() {
+  timespec ts{};
+  long result;
+  // The system call itself, not the C runtime's wrapper: the address a tick
+  // interrupts is then the program's own, and errno is left alone.
+  asm volatile("syscall"
+               : "=a"(result)
+               : "0"(long(SYS_clock_gettime)), "D"(long(CLOCK_THREAD_CPUTIME_ID)), "S"(&ts)
+               : "rcx", "r11", "memory");
+  if (result != 0) return TMachine::ProcessorNs();
+  return uint64_t(ts.tv_sec) * 1'000'000'000u + uint64_t(ts.tv_nsec);
 }
 
 void TPosixMachine::Halt(int wakeFd) {

@@ -49,6 +49,10 @@ class TPosixMachine final : public TMachine {
   uint32_t HeapFree() override;
   uint32_t HeapLargestBlock() override { return HeapFree(); }
   uint32_t CountTickLoop() override;
+  // The program's thread's processor clock, read by a system call made from
+  // the program's own code, so that a tick landing in the read may still
+  // switch (a tick inside the C runtime may not).
+  uint64_t ProcessorNs() override;
   void Halt(int wakeFd) override;
 
   // Stops the timer for good, with interrupts off (done at exit).

@@ -140,7 +140,9 @@ TEST_F(PosixKernel, KernelDoneLeavesTheStandardRateAndTheOriginalVectors) {
   const int64_t start = MonotonicMs();
   while (MonotonicMs() - start < 100) KernelHalt(-1);
   EXPECT_GT(m.BiosTicks() - ticks, 40u);  // the BIOS count follows the kernel's rate
+  m.SpeakerOn(35);                        // a tone some process left on
   KernelDone();
+  EXPECT_EQ(m.SpeakerTone(), 0);
   EXPECT_EQ(m.TimerDivisor(), kStandardDivisor);
   for (int v = 0; v < kVectorCount; ++v) EXPECT_EQ(m.GetVector(TVector(v)), before[v]) << v;
 }
