@@ -44,7 +44,6 @@ void TakeLoadSnapshot(TLoadSnapshot& snapshot);
 // context). Called by the tick, and in the Pseudo mode by the poll that
 // finds the ticks passed while the polling flow ran. Interrupts off.
 void ChargeTicks(uint32_t ticks);
-inline void ChargeTick() { ChargeTicks(1); }
 
 // The counts behind the snapshot, reset by KernelInit. Interrupts off to
 // read or write them.

@@ -16,8 +16,18 @@ class TSimMachine final : public TMachine {
 
   void Open() override {}
 
-  // Raises one timer interrupt, as the interval timer would.
-  void Tick() { TimerInterrupt(false); }
+  // Raises one timer interrupt, as the interval timer would; busy: as if it
+  // landed in foreign code (the allocator, a stream).
+  void Tick(bool busy = false) { TimerInterrupt(busy ? TFlowPlace::Foreign : TFlowPlace::Safe); }
+  void TickAt(TFlowPlace place) { TimerInterrupt(place); }
+  // Raises the retry interrupt the kernel asked for (whether or not it
+  // asked), and forgets the request.
+  void Retry(bool busy = false) {
+    RetryAsked = false;
+    RetryInterrupt(busy ? TFlowPlace::Foreign : TFlowPlace::Safe);
+  }
+  void ArmRetry() override { RetryAsked = true; }
+  bool RetryArmed() const { return RetryAsked; }
 
   // Real-time clock: the time of day and date it shows, and how far it
   // moves on at every time reading (so that waits for a clock change end).
@@ -94,6 +104,7 @@ class TSimMachine final : public TMachine {
   uint16_t LastDivisor = 0;
   uint32_t Programs = 0;
   uint32_t Halts = 0;
+  bool RetryAsked = false;
 };
 
 }  // namespace quorin

@@ -18,7 +18,6 @@ namespace {
 constexpr int16_t kAboutPriority = 300;
 constexpr uint16_t kAboutTimeLimitMs = 50;  // the kernel raises it to its minimum
 constexpr uint16_t kAboutStackBytes = 1100;
-constexpr int16_t kActionSuspendMs = 15000;
 constexpr int kOriginColumns = 40;
 constexpr int kOriginRows = 15;
 constexpr uint16_t kClickHz = 35;
@@ -63,20 +62,14 @@ void TAboutWindow::HandleEvent(tv::TEvent& event) {
   TDialog::HandleEvent(event);
   // A close handled above has destroyed the window and cleared the event.
   if (!(event.What & tv::evMessage)) return;
-  const char* name = ProcName.c_str();
-  switch (event.Message.Command) {
-    case cmLock: LockProcess(name); break;
-    case cmUnlock: UnlockProcess(name); break;
-    case cmSuspend: SuspendProcess(name, kActionSuspendMs); break;
-    case cmResume: ResumeProcess(name); break;
-    case cmStop: StopProcess(name); break;
-    case cmDelete:
-      ClearEvent(event);
-      Close();  // the destructor deletes the process
-      return;
-    default: return;
+  const uint16_t command = event.Message.Command;
+  if (command == cmDelete) {
+    ClearEvent(event);
+    Close();  // the destructor deletes the process
+    return;
   }
-  ClearEvent(event);
+  // Restart is left to whoever else handles it: the window has no use for it.
+  if (command != cmRestart && ApplyAction(ProcName.c_str(), command)) ClearEvent(event);
 }
 
 bool TAboutWindow::StepText() {

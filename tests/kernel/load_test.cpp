@@ -17,11 +17,12 @@ namespace {
 std::array<uint64_t, 128> Raised;
 std::array<int, 128> Entries;
 
-void RaiseTick() {
+void RaiseTickAt(TFlowPlace place) {
   const char* name = GetCurrentName();
   ++Raised[size_t(name[0] == '\0' ? 'U' : name[0])];
-  Sim->Tick();
+  Sim->TickAt(place);
 }
+void RaiseTick() { RaiseTickAt(TFlowPlace::Safe); }
 
 // Three ticks of work, then a yield; for ever.
 void Worker() {
@@ -42,16 +43,22 @@ void Sleeper() {
   for (;;) Sleep(30);
 }
 
-// Ten ticks with its switch lock held, ten while the machine says the flow
-// runs foreign code; then it works like Worker.
+// Ticks with its switch lock held, in foreign code (each followed by the
+// retries the deferred switch asks for, which are no ticks), under a held
+// busy word and on the tick's own handler path; then it works like Worker.
 void LockedAndForeign() {
   {
     TSwitchLocked locked;
     for (int i = 0; i < 10; ++i) RaiseTick();
   }
+  for (int i = 0; i < 10; ++i) {
+    RaiseTickAt(TFlowPlace::Foreign);
+    Sim->Retry(true);
+  }
   Sim->SetDosBusyWord(0x0001);
   for (int i = 0; i < 10; ++i) RaiseTick();
   Sim->SetDosBusyWord(0);
+  for (int i = 0; i < 10; ++i) RaiseTickAt(TFlowPlace::Handler);
   Worker();
 }
 
@@ -116,19 +123,17 @@ TEST_F(Load, EachTickIsChargedToTheFlowItInterruptedInEveryMode) {
 TEST_F(Load, LockedAndForeignTicksAreChargedThoughTheySwitchNothing) {
   Start(smReal, 100);
   Spawn("L", 200, &LockedAndForeign);
-  // The UI context, holding its own lock and then running "foreign code".
+  // The UI context, holding its own lock and then in foreign code.
   {
     TSwitchLocked locked;
     for (int i = 0; i < 4; ++i) RaiseTick();
     EXPECT_EQ(CurrentProcess, nullptr);
   }
-  Yield();  // L runs its locked and foreign ticks, and then works on
-  Sim->SetDosBusyWord(0x0001);
-  for (int i = 0; i < 4; ++i) RaiseTick();
+  Yield();  // L raises its ticks of every kind, and then works on
+  for (int i = 0; i < 4; ++i) RaiseTickAt(TFlowPlace::Foreign);
   EXPECT_EQ(CurrentProcess, nullptr);
-  Sim->SetDosBusyWord(0);
   RunUi(10);
-  EXPECT_GT(Raised['L'], 20u);
+  EXPECT_GT(Raised['L'], 40u);
   ExpectChargedAsRaised(Snap(), "L");
 }
 
