@@ -39,14 +39,7 @@ class Quorin : public ::testing::Test {
     Session = std::make_unique<TmuxSession>(WrappedCommand());
     ASSERT_TRUE(Session->Started());
     // The clock shows after the kernel's first second: the screen is whole.
-    ASSERT_TRUE(WaitForClock()) << Session->Capture();
-  }
-  bool WaitForClock() {
-    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
-      if (IsClock(Columns(Session->Capture(), 0, 71, 78))) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    ASSERT_TRUE(e2e::WaitForClock(*Session)) << Session->Capture();
   }
   void ExpectRestored(int status) {
     ASSERT_TRUE(Session->WaitForText("done")) << Session->Capture();
