@@ -318,18 +318,18 @@ def generate_inputs(rng, work):
     return texts, streams
 
 
-def growing_memory(rss, seconds):
-    """Resident memory still growing over the last third: the median of the
-    last sixth against that of the sixth before it."""
-    last = [(t, kb) for t, kb in rss if t >= seconds * 2 / 3]
+def memory_trend(rss, seconds):
+    """Resident memory over the last third of the run: the medians of its
+    first and second halves, and the growth between them that counts as
+    still growing (4 MiB or 5 %, whichever is more: windows opened late in
+    a run raise it legitimately by a few MiB within the heap budget)."""
+    last = [kb for t, kb in rss if t >= seconds * 2 / 3]
     if len(last) < 6:
         return None
     half = len(last) // 2
-    first = sorted(kb for _, kb in last[:half])[half // 2]
-    second = sorted(kb for _, kb in last[half:])[(len(last) - half) // 2]
-    growth = second - first
-    limit = max(4096, first // 20)
-    return growth if growth > limit else None
+    first = sorted(last[:half])[half // 2]
+    second = sorted(last[half:])[(len(last) - half) // 2]
+    return first, second, max(4096, first // 20)
 
 
 def main():
@@ -418,18 +418,20 @@ def main():
         for source, target in user.copies:
             if os.path.exists(target) and not is_prefix(target, source):
                 failures.append("copy %s -> %s differs" % (source, target))
-        growth = growing_memory(watch.rss, seconds)
-        if growth is not None:
-            failures.append("resident memory grew by %d kB over the last third" % growth)
+        with open(os.path.join(work, "rss.txt"), "w") as f:
+            f.writelines("%.1f %d\n" % sample for sample in watch.rss)
+        trend = memory_trend(watch.rss, seconds)
+        if trend is not None and trend[1] - trend[0] > trend[2]:
+            failures.append("resident memory grew by %d kB over the last third" % (trend[1] - trend[0]))
         print("soak: %d actions: %s" % (actions, ", ".join(
             "%s %d" % (k, v) for k, v in sorted(user.counts.items()))), flush=True)
         print("soak: terminals started %d, copies %d (%d checked whole at the end), most processes seen %d"
               % (user.terminals, len(user.copies), len(final), watch.max_processes), flush=True)
         if watch.rss:
-            third = [kb for t, kb in watch.rss if t >= seconds * 2 / 3]
-            print("soak: resident memory kB: first %d, peak %d, last third %d..%d, last %d"
-                  % (watch.rss[0][1], max(kb for _, kb in watch.rss), min(third or [0]),
-                     max(third or [0]), watch.rss[-1][1]), flush=True)
+            print("soak: resident memory kB: first %d, peak %d, last %d; last third's halves %s"
+                  % (watch.rss[0][1], max(kb for _, kb in watch.rss), watch.rss[-1][1],
+                     "median %d then %d (limit +%d)" % trend if trend else "too short to judge"),
+                  flush=True)
     except Failure as f:
         failures.append(str(f))
         if user is not None:
