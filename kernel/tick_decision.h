@@ -37,6 +37,8 @@ enum class TTickAnswer : uint8_t {
   Switch,  // the tick may switch right here
   // Count the tick against the running flow (its time limit runs on) and
   // leave its switch due: it is made at the first moment that answers Switch.
+  // (A tick whose choice would be the running flow itself switches nothing;
+  // the dispatcher carries it out at once.)
   Defer,
   // The flow holds its switch lock: the tick is not counted against it, and
   // the switch is due when the lock is given up.
