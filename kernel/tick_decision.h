@@ -10,6 +10,15 @@
 // and the running flow's switch lock into what the tick does (TTickAnswer).
 // The dispatcher asks it at every tick, at every retry and when a switch
 // lock is given up; nothing else decides.
+//
+// How a flow in foreign code is still pre-empted: the memory, string and
+// maths routines of the runtime hold no state, so a tick in one that own
+// code called (its caller found exactly from the routine's unwind table) is
+// as safe as own code. Elsewhere the tick counts and leaves its switch due,
+// and the machine retries shortly, again and again, until a retry finds the
+// flow back in safe code. No return address is rewritten and no code page
+// is protected: exception unwinding, the sanitizers and the loader see the
+// program exactly as it is.
 #include <cstddef>
 #include <cstdint>
 
