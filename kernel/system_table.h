@@ -48,7 +48,19 @@ class TSystemTable : public TProcessList {
   // unlocked and awake, or waiting to be started); Count() when there is
   // none. Kept as a set of table positions beside the entries, rebuilt here
   // first when it is out of date (RunSetStale). Interrupts off.
-  int16_t FirstChoosable(int16_t from);
+  int16_t FirstChoosable(int16_t from) {
+    if (RunSetStale) RebuildChoosable();
+    if (from < 0) from = 0;
+    if (from >= Count()) return Count();
+    int word = from >> 6;
+    uint64_t bits = Choosable[word] & (~uint64_t(0) << (from & 63));
+    while (bits == 0) {
+      if (++word == kWords) return Count();
+      bits = Choosable[word];
+    }
+    const int i = word * 64 + __builtin_ctzll(bits);
+    return i < Count() ? int16_t(i) : Count();
+  }
 
  private:
   void RebuildChoosable();
