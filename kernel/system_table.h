@@ -50,16 +50,16 @@ class TSystemTable : public TProcessList {
   // first when it is out of date (RunSetStale). Interrupts off.
   int16_t FirstChoosable(int16_t from) {
     if (RunSetStale) RebuildChoosable();
-    if (from < 0) from = 0;
-    if (from >= Count()) return Count();
-    int word = from >> 6;
-    uint64_t bits = Choosable[word] & (~uint64_t(0) << (from & 63));
-    while (bits == 0) {
-      if (++word == kWords) return Count();
-      bits = Choosable[word];
-    }
-    const int i = word * 64 + __builtin_ctzll(bits);
-    return i < Count() ? int16_t(i) : Count();
+    // No position at or beyond Count() is ever in the set: the table's
+    // changes mark it out of date, and a rebuild sets only entries.
+    const unsigned first = from < 0 ? 0u : unsigned(from);
+    if (first >= unsigned(Count())) return Count();
+    unsigned word = first >> 6;
+    uint64_t bits = Choosable[word] >> (first & 63);
+    if (bits != 0) return int16_t(first + unsigned(__builtin_ctzll(bits)));
+    while (++word < unsigned(kWords))
+      if (Choosable[word] != 0) return int16_t(word * 64 + unsigned(__builtin_ctzll(Choosable[word])));
+    return Count();
   }
 
  private:
