@@ -76,8 +76,11 @@ int16_t TSystemTable::Insert(TProcess* p) {
 }
 
 TProcess* TSystemTable::FindByName(const char* name) const {
-  for (int16_t i = 0; i < Count(); ++i)
-    if (std::strcmp(At(i)->Name.get(), name) == 0) return At(i);
+  // The first character settles most mismatches without a call.
+  for (int16_t i = 0; i < Count(); ++i) {
+    const char* candidate = At(i)->Name.get();
+    if (candidate[0] == name[0] && std::strcmp(candidate, name) == 0) return At(i);
+  }
   return nullptr;
 }
 
