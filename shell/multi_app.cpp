@@ -110,6 +110,7 @@ void TMultiApp::GetEvent(tv::TEvent& event) {
     IdleHalt();
     return;
   }
+  Driver().SetInputDrained(false);
   Route(event);
 }
 
@@ -158,12 +159,20 @@ void TMultiApp::IdleHalt() {
   const int fd = Driver().InputFd();
   UnlockSwitch();
   if (PosterWaiting.exchange(false)) {
+    Driver().SetInputDrained(false);
     Yield();
   } else {
     KernelHalt(fd);
     // Input that woke the halt goes to the device processes at once instead
     // of at the next tick.
-    if (fd >= 0 && InputWaiting(fd)) Yield();
+    // From a halt after which the terminal has nothing until the UI context
+    // has something else to do, the device processes take only what was
+    // read before: a read could find nothing, and input that comes
+    // meanwhile wakes the next halt at once, which hands it on. While the
+    // UI context is busy and halts no more, they read as usual.
+    const bool input = fd >= 0 && InputWaiting(fd);
+    Driver().SetInputDrained(fd >= 0 && !input);
+    if (input) Yield();
   }
   LockSwitch();
 }

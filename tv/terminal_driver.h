@@ -39,6 +39,7 @@ class TTerminalDriver final : public TScreenDriver {
   bool TakeResize() override;
   bool MousePresent() const override { return MousePresent_; }
   int InputFd() const override { return InputFd_; }
+  void SetInputDrained(bool drained) override { InputDrained_ = drained; }
 
   // Bytes written to the terminal since it was opened.
   uint64_t BytesWritten() const { return BytesWritten_; }
@@ -61,6 +62,7 @@ class TTerminalDriver final : public TScreenDriver {
   TPoint Cursor_{0, 0};
   bool CursorVisible_ = false;
   bool ClearPending_ = false;
+  volatile bool InputDrained_ = false;  // set and read by different flows
   uint64_t BytesWritten_ = 0;
   std::string Out_;
 };
