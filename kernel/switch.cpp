@@ -13,9 +13,10 @@
 
 namespace quorin {
 
+TStack DeferredStack;
+
 namespace {
 
-TStack DeferredStack;
 void* AbandonedSP = nullptr;  // where the position of a context never resumed goes
 
 #if defined(QUORIN_ASAN)
