@@ -204,7 +204,9 @@ KernelResult StartProcess(TProcess* p);
 
 uint16_t BytesToParas(uint16_t bytes);  // bytes div 16 + 1
 bool LowMemory();                       // largest free block < 16384 bytes
-// Bytes of P's stack block never written (the block's size while unused).
+// What is left of P's stack, in the 16-bit-machine bytes of StackSize: its
+// StackSize while the stack was never written, near 0 near an overflow. The
+// low-water mark over the whole life of the process.
 uint32_t StackFree(const TProcess* p);
 
 // The name of the process whose stack a fault at address (stack pointer sp)

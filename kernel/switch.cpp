@@ -1,10 +1,14 @@
 #include "kernel/switch.h"
 
+#include <cxxabi.h>
+
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 
 #include "kernel/context.h"
 #include "kernel/dispatcher.h"
+#include "kernel/fatal.h"
 #include "kernel/machine.h"
 
 #if defined(QUORIN_ASAN)
@@ -13,10 +17,9 @@
 
 namespace quorin {
 
-TStack DeferredStack;
-
 namespace {
 
+TStack DeferredStack;
 void* AbandonedSP = nullptr;  // where the position of a context never resumed goes
 
 #if defined(QUORIN_ASAN)
@@ -27,6 +30,21 @@ const void* MainStackBottom = nullptr;
 std::size_t MainStackSize = 0;
 bool LeavingMain = false;
 #endif
+
+// The C++ runtime's record of caught and uncaught exceptions is kept per
+// thread, so all flows share one. Each switch carries it: a flow switched
+// inside a catch block (or while an exception unwinds through it) gets its
+// own record back when it resumes, and a new flow starts with none. The
+// record's layout is the C++ ABI's.
+struct TExceptionRecord {
+  void* Caught;
+  unsigned int Uncaught;
+};
+
+TExceptionRecord* ExceptionRecord() {
+  static_assert(sizeof(TExceptionRecord) == 2 * sizeof(void*));
+  return reinterpret_cast<TExceptionRecord*>(abi::__cxa_get_globals());
+}
 
 // Runs first in every context that a switch resumes or starts.
 inline void FinishSwitch([[maybe_unused]] void* fakeStack) {
@@ -48,6 +66,7 @@ void ProcessStartup(void* arg) {
   FinishSwitch(nullptr);
   auto* p = static_cast<TProcess*>(arg);
   errno = 0;
+  *ExceptionRecord() = TExceptionRecord{nullptr, 0};
   Machine().EnableInterrupts();
   if (p->Entry != nullptr) p->Entry();
   // A body must never return. One that does ends its process, whatever its
@@ -55,14 +74,13 @@ void ProcessStartup(void* arg) {
   p->TProcess::Delete();
 }
 
-}  // namespace
-
-namespace {
-
-// The switch itself, between two saved-context slots; errno belongs to the
-// context, and the sanitizer learns of every change of stack.
+// The switch itself, between two saved-context slots; errno and the
+// exception record belong to the context, and the sanitizer learns of
+// every change of stack.
 inline void SwitchStacks(void** save, void* load, [[maybe_unused]] TProcess* to, [[maybe_unused]] bool dying) {
   const int savedErrno = errno;
+  TExceptionRecord* const record = ExceptionRecord();
+  const TExceptionRecord savedRecord = *record;
   void* fakeStack = nullptr;
 #if defined(QUORIN_ASAN)
   LeavingMain = save == &MainContext;
@@ -71,12 +89,20 @@ inline void SwitchStacks(void** save, void* load, [[maybe_unused]] TProcess* to,
 #endif
   QuorinSwitch(save, load);
   FinishSwitch(fakeStack);
+  *record = savedRecord;
   errno = savedErrno;
 }
 
 }  // namespace
 
 void SwitchContext(TProcess* from, bool abandoned, TProcess* to, bool start) {
+  // The contracts every caller must keep; a broken one would corrupt a
+  // stack long before anything showed.
+  if (Machine().InterruptsEnabled()) Panic("SwitchContext called with interrupts enabled");
+  if (!abandoned && from != CurrentProcess) Panic("SwitchContext: the context to leave is not the running one");
+  if (start && (to == nullptr || !to->Stack.Allocated())) Panic("SwitchContext: starting a process without a stack");
+  if (!start && to != nullptr && to->SavedSP == nullptr && to != from)
+    Panic("SwitchContext: resuming a process that was never started");
   CurrentProcess = to;
   if (!start && !abandoned) {
     // Resuming a saved context: the path every Yield and most ticks take.

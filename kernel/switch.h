@@ -1,10 +1,6 @@
 #pragma once
 // Switching between contexts: the mechanics under the dispatcher's choice.
 // Everything here runs with interrupts off.
-#include <cerrno>
-
-#include "kernel/context.h"
-#include "kernel/dispatcher.h"
 #include "kernel/process.h"
 #include "kernel/stack.h"
 
@@ -23,25 +19,5 @@ void SwitchContext(TProcess* from, bool abandoned, TProcess* to, bool start);
 void DeferStackRelease(TStack&& stack);
 // Releases a deferred stack now (KernelDone).
 void ReleaseDeferredStack();
-
-// The stack DeferStackRelease keeps; released by the next context to run.
-extern TStack DeferredStack;
-
-// SwitchContext(from, false, to, false), written out where the dispatcher's
-// Yield uses it: resuming a saved context is the one switch every Yield
-// makes, and a call less is a good part of its cost. The sanitizer build
-// goes through SwitchContext, which tells the sanitizer of the switch.
-inline void ResumeContext(TProcess* from, TProcess* to) {
-#if defined(QUORIN_ASAN)
-  SwitchContext(from, false, to, false);
-#else
-  CurrentProcess = to;
-  if (to == from) return;
-  const int savedErrno = errno;
-  QuorinSwitch(from != nullptr ? &from->SavedSP : &MainContext, to != nullptr ? to->SavedSP : MainContext);
-  if (DeferredStack.Allocated()) DeferredStack.Release();
-  errno = savedErrno;
-#endif
-}
 
 }  // namespace quorin

@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "demos/maker.h"
+#include "demos/mail_processes.h"
 #include "demos/term_processes.h"
 #include "kernel/kernel.h"
+#include "shell/about_window.h"
 #include "shell/demo_menu.h"
 #include "shell/proc_window.h"
 #include "systable/system_table_window.h"
@@ -34,13 +37,13 @@ constexpr TStartRoute kStartRoutes[] = {
     {cmTerm200, &StartTerm200},
     {cmTermRandom, &StartTermRandom},
     {cmTermBad, &StartTermBad},
-    {cmSender, nullptr},      // StartSender: a sender numbered N with its window
-    {cmReceiver, nullptr},    // StartReceiver: the receiver with its window, unless one exists
-    {cmRotate, nullptr},      // StartRotate: "Rotate", unless one exists
+    {cmSender, &StartSender},
+    {cmReceiver, &StartReceiver},
+    {cmRotate, &StartRotate},
     {cmTextCopy, nullptr},    // StartTextCopy: "Text copy # " N with its window
     {cmStreamCopy, nullptr},  // StartStreamCopy: "Stream copy # " N with its progress dialog
-    {cmAbout, nullptr},       // OpenAbout: an About window with its process
-    {cmMaker, nullptr},       // StartMaker: the "Maker" process
+    {cmAbout, &OpenAbout},
+    {cmMaker, &StartMaker},
 };
 
 }  // namespace

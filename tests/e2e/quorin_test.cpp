@@ -198,4 +198,85 @@ TEST_F(Quorin, AltXQuitsCleanlyWithTerminalsRunning) {
   ExpectRestored(0);
 }
 
+// The "Processes: N" figure of the System Table window; -1 when not shown.
+long ProcessCount(const std::string& screen) {
+  const size_t at = screen.find("Processes: ");
+  if (at == std::string::npos) return -1;
+  return std::strtol(screen.c_str() + at + 11, nullptr, 10);
+}
+
+// How often text stands on the screen.
+int Occurrences(const std::string& screen, const std::string& text) {
+  int n = 0;
+  for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(Quorin, AboutOpensAndItsDotsTurnIntoTheText) {
+  ASSERT_TRUE(Session->SendKeys({"M-p", "6"}));
+  ASSERT_TRUE(Session->WaitForText("About # 1")) << Session->Capture();
+  EXPECT_NE(Session->Capture().find("..................."), std::string::npos) << Session->Capture();
+  // 0.5 s for the window, 1 s of rest, 100 steps of about 20 ms.
+  ASSERT_TRUE(Session->WaitForText("Quorin Demo Program", 10s)) << Session->Capture();
+  EXPECT_NE(Session->Capture().find("───────────────────"), std::string::npos) << Session->Capture();
+  ASSERT_TRUE(Session->SendKeys({"M-p", "6"}));
+  ASSERT_TRUE(Session->WaitForText("About # 2")) << Session->Capture();
+  ASSERT_TRUE(Session->SendKeys({"M-x"}));
+  ExpectRestored(0);
+}
+
+TEST_F(Quorin, ASenderAndTheReceiverShowTheSameTexts) {
+  ASSERT_TRUE(Session->SendKeys({"M-p", "9"}));
+  ASSERT_TRUE(Session->WaitForText("Receiver ◄──")) << Session->Capture();
+  ASSERT_TRUE(Session->SendKeys({"M-p", "8"}));
+  ASSERT_TRUE(Session->WaitForText("Sender ──► 1")) << Session->Capture();
+  // Side by side, so that neither window hides the other.
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Session->SendKeys({"M-w", "t"}));
+  // A text the sender printed and the receiver printed too: its stamp
+  // stands twice on the screen.
+  bool twice = false;
+  std::string screen;
+  for (auto end = std::chrono::steady_clock::now() + 10s; !twice && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(200ms);
+    screen = Session->Capture();
+    for (size_t at = screen.find("Sender ──► 1 "); !twice && at != std::string::npos;
+         at = screen.find("Sender ──► 1 ", at + 1)) {
+      // The name, the blank and the stamp "ss.mmm" right-aligned in 9.
+      const std::string line = screen.substr(at, std::string("Sender ──► 1 ").size() + 9);
+      twice = line.back() >= '0' && line.back() <= '9' && Occurrences(screen, line) >= 2;
+    }
+  }
+  EXPECT_TRUE(twice) << screen;
+  EXPECT_EQ(screen.find("Process Not Found"), std::string::npos) << screen;
+}
+
+TEST_F(Quorin, MakerFillsTheSystemTableWhichEmptiesAgainAndAltXQuitsInABurst) {
+  ASSERT_TRUE(Session->WaitForText("Processes:")) << Session->Capture();
+  const long before = ProcessCount(Session->Capture());
+  ASSERT_TRUE(Session->SendKeys({"M-p", "m"}));
+  ASSERT_TRUE(Session->WaitForText("* Temp ")) << Session->Capture();
+  long most = 0, fewest = 1000;
+  const auto start = std::chrono::steady_clock::now();
+  for (; std::chrono::steady_clock::now() < start + 40s && !(most >= 200 && fewest < most / 4);) {
+    std::this_thread::sleep_for(250ms);
+    const long n = ProcessCount(Session->Capture());
+    if (n > most) most = n;
+    if (most >= 200 && n >= 0 && n < fewest) fewest = n;
+  }
+  EXPECT_GE(most, 200) << Session->Capture();
+  EXPECT_LT(fewest, most / 4) << Session->Capture();
+  EXPECT_GT(fewest, before);
+  // The next burst fills it again; quit in the middle of it.
+  // (The newest stand first among equal priorities.)
+  long refill = 0;
+  for (auto end = std::chrono::steady_clock::now() + 15s; refill < fewest + 50 && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(250ms);
+    refill = ProcessCount(Session->Capture());
+  }
+  EXPECT_GE(refill, fewest + 50) << Session->Capture();
+  ASSERT_TRUE(Session->SendKeys({"M-x"}));
+  ExpectRestored(0);
+}
+
 }  // namespace

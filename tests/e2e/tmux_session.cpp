@@ -195,4 +195,9 @@ bool TmuxSession::Resize(int width, int height) {
                "-y", std::to_string(height)}) == 0;
 }
 
+void TmuxSession::HangUp() {
+  Tmux({"kill-server"});
+  Started_ = false;
+}
+
 }  // namespace e2e

@@ -68,6 +68,10 @@ class TmuxSession {
   int PanePid() const;
   // Resizes the window (the program gets SIGWINCH).
   bool Resize(int width, int height);
+  // Closes the terminal under the program, as closing its window does: the
+  // tmux server ends and the pane's terminal hangs up. Nothing can be read
+  // from the session afterwards.
+  void HangUp();
 
  private:
   // Runs tmux with `args` against this session's server; the exit status,
