@@ -2,6 +2,7 @@
 
 #include "kernel/clock.h"
 #include "kernel/fatal.h"
+#include "kernel/load.h"
 #include "kernel/machine.h"
 #include "kernel/switch.h"
 #include "kernel/system_table.h"
@@ -150,6 +151,9 @@ void TickSwitch(bool counted) {
 // and everything it keeps waiting (input, sleepers at higher priority) would
 // run late.
 void TimerTick() {
+  // Charged before the decision, whatever it answers: the load counts where
+  // the processor went, not what the tick may do.
+  if (SwitchMode != smPseudo) ChargeTicks(1);
   if (SavedTimerHandler != nullptr) SavedTimerHandler();
   CountDownDelays();
   ++TicksThisSecond;
@@ -223,6 +227,9 @@ void PollTick() {
   const uint8_t now = uint8_t(Machine().BiosTicks());
   if (now == LastTickByte) return;
   if (SwitchMode == smPseudo) {
+    // Nothing pre-empts in this mode: the ticks since the last poll all
+    // fell while the polling flow had the processor.
+    ChargeTicks(uint8_t(now - LastTickByte));
     CountDownDelays();
     ++TicksThisSecond;
   }
