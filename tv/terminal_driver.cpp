@@ -240,6 +240,19 @@ void RestoreTerminal() {
 
 std::unique_ptr<TScreenDriver> OpenTerminal() { return TTerminalDriver::Open(); }
 
+TOutputCharset ChooseOutputCharset(const TTerminfo& info) {
+  const bool lines = !info.LineChars.empty() && !info.LineOn.empty() && !info.LineOff.empty();
+  switch (ChooseCharset(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"), lines)) {
+    case TCharset::Utf8:
+      return TOutputCharset::Plain(TCharset::Utf8);
+    case TCharset::LineDrawing:
+      return TOutputCharset::LineDrawing(info.LineChars, info.LineOn, info.LineOff);
+    case TCharset::Ascii:
+      break;
+  }
+  return TOutputCharset::Plain(TCharset::Ascii);
+}
+
 std::unique_ptr<TTerminalDriver> TTerminalDriver::Open() {
   if (g_open.load() || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
   // A descriptor of our own for the terminal: O_NONBLOCK on it leaves the
@@ -250,8 +263,11 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open() {
   if (tcgetattr(input, &g_saved_modes) != 0) { ::close(input); return nullptr; }
 
   const TTerminfo info = LoadTerminfo(STDOUT_FILENO);
-  const std::string reset = std::string(kMouseOff) + info.KeypadOff + "\x1b[0m\x1b[?25h" + kAltScreenOff;
-  const std::string enter = std::string(kAltScreenOn) + info.KeypadOn + kMouseOn + "\x1b[?25l";
+  TOutputCharset charset = ChooseOutputCharset(info);
+  const std::string enable = charset.Kind == TCharset::LineDrawing ? info.LineEnable : std::string();
+  const std::string reset =
+      std::string(kMouseOff) + info.KeypadOff + charset.Exit + "\x1b[0m\x1b[?25h" + kAltScreenOff;
+  const std::string enter = std::string(kAltScreenOn) + info.KeypadOn + kMouseOn + enable + "\x1b[?25l";
   if (reset.size() > kModesCapacity || enter.size() > kModesCapacity) { ::close(input); return nullptr; }
   std::memcpy(g_reset, reset.data(), reset.size());
   g_reset_length = reset.size();
@@ -264,7 +280,7 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open() {
                            : info.Colours >= 8                ? TColourMode::Colour8
                                                               : TColourMode::Mono;
   const bool mouse = !info.Loaded || info.Mouse;
-  std::unique_ptr<TTerminalDriver> driver(new TTerminalDriver(input, mode, mouse));
+  std::unique_ptr<TTerminalDriver> driver(new TTerminalDriver(input, mode, mouse, std::move(charset)));
   AddTerminfoKeys(driver->Parser_);
 
   static bool at_exit_registered = false;
@@ -278,8 +294,8 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open() {
   return driver;
 }
 
-TTerminalDriver::TTerminalDriver(int input_fd, TColourMode mode, bool mouse)
-    : InputFd_(input_fd), MousePresent_(mouse), Encoder_(mode) {
+TTerminalDriver::TTerminalDriver(int input_fd, TColourMode mode, bool mouse, TOutputCharset charset)
+    : InputFd_(input_fd), MousePresent_(mouse), Charset_(charset.Kind), Encoder_(mode, std::move(charset)) {
   ReadSize();
 }
 
@@ -324,7 +340,7 @@ void TTerminalDriver::SetCursor(TPoint where, bool visible) {
 void TTerminalDriver::ReadInput() {
   char bytes[1024];
   // Bounded, so that a flood of input cannot hold the caller for long.
-  for (int round = 0; round < 16; ++round) {
+  for (int round = InputDrained_ ? 16 : 0; round < 16; ++round) {
     const ssize_t n = ::read(InputFd_, bytes, sizeof bytes);
     if (n > 0) {
       Parser_.Feed(std::string_view(bytes, size_t(n)), MonotonicNow());

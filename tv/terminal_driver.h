@@ -3,6 +3,8 @@
 // (setupterm, tigetstr, tigetnum); the terminal modes are set with termios;
 // output is the framework's own diff of the screen buffer, written with
 // write(2); input is read without blocking and parsed by TInputParser.
+// Characters go out as UTF-8, in the terminal's line-drawing set or as
+// ASCII, as ChooseOutputCharset decides once when the driver opens.
 //
 // While it is open the terminal is in raw mode (Ctrl-C still interrupts),
 // on the alternate screen, with the keypad in application mode, mouse
@@ -26,6 +28,7 @@
 #include "tv/input_parser.h"
 #include "tv/screen.h"
 #include "tv/screen_diff.h"
+#include "tv/terminfo.h"
 
 namespace tv {
 
@@ -49,7 +52,10 @@ class TTerminalDriver final : public TScreenDriver {
   bool TakeResize() override;
   bool MousePresent() const override { return MousePresent_; }
   int InputFd() const override { return InputFd_; }
+  void SetInputDrained(bool drained) override { InputDrained_ = drained; }
 
+  // How the screen's characters are sent, chosen once when it opened.
+  TCharset Charset() const { return Charset_; }
   // Bytes written to the terminal since it was opened.
   uint64_t BytesWritten() const { return BytesWritten_; }
   // True while a sequence read so far waits for its end; Deadline() is then
@@ -58,7 +64,7 @@ class TTerminalDriver final : public TScreenDriver {
   TInputParser::TimeNs InputDeadline() const { return Parser_.Deadline(); }
 
  private:
-  TTerminalDriver(int input_fd, TColourMode mode, bool mouse);
+  TTerminalDriver(int input_fd, TColourMode mode, bool mouse, TOutputCharset charset);
   void ReadInput();
   void Write(const std::string& bytes);
   void ReadSize();
@@ -66,14 +72,21 @@ class TTerminalDriver final : public TScreenDriver {
   int InputFd_;
   bool MousePresent_;
   int Width_ = 80, Height_ = 25;
+  TCharset Charset_;
   TScreenDiffEncoder Encoder_;
   TInputParser Parser_;
   TPoint Cursor_{0, 0};
   bool CursorVisible_ = false;
   bool ClearPending_ = false;
+  volatile bool InputDrained_ = false;  // set and read by different flows
   uint64_t BytesWritten_ = 0;
   std::string Out_;
 };
+
+// What the terminal is sent, from the locale (LC_ALL, LC_CTYPE, LANG) and
+// the terminal description: UTF-8 where the locale's character set is
+// UTF-8, else the terminal's line-drawing set where it has one, else ASCII.
+TOutputCharset ChooseOutputCharset(const TTerminfo& info);
 
 // The terminal driver as the framework's device, or nullptr (see Open).
 std::unique_ptr<TScreenDriver> OpenTerminal();
