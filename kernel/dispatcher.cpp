@@ -125,12 +125,8 @@ bool CountTick(TProcess* p) {
 // changing anything.
 const TProcess* FirstChoice() {
   if (SystemTable == nullptr) return nullptr;
-  for (int16_t i = 0; i < SystemTable->Count(); ++i) {
-    const TProcess* p = SystemTable->At(i);
-    const uint16_t run = p->State & psRunMask;
-    if ((run == psActive && p->LockCount == 0 && p->Delay == 0) || run == psRestart) return p;
-  }
-  return nullptr;
+  const int16_t i = SystemTable->FirstChoosable(0);
+  return i < SystemTable->Count() ? SystemTable->At(i) : nullptr;
 }
 
 // Whether a tick that may switch would leave the running flow running: no
