@@ -3,9 +3,13 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "demos/copy_progress_dialog.h"
+#include "demos/stream_copy.h"
 #include "demos/term_processes.h"
+#include "demos/text_copy.h"
 #include "kernel/kernel.h"
 #include "shell/demo_menu.h"
+#include "shell/file_service.h"
 #include "shell/proc_window.h"
 #include "systable/system_table_window.h"
 #include "tv/desktop.h"
@@ -37,8 +41,8 @@ constexpr TStartRoute kStartRoutes[] = {
     {cmSender, nullptr},      // StartSender: a sender numbered N with its window
     {cmReceiver, nullptr},    // StartReceiver: the receiver with its window, unless one exists
     {cmRotate, nullptr},      // StartRotate: "Rotate", unless one exists
-    {cmTextCopy, nullptr},    // StartTextCopy: "Text copy # " N with its window
-    {cmStreamCopy, nullptr},  // StartStreamCopy: "Stream copy # " N with its progress dialog
+    {cmTextCopy, &StartTextCopy},
+    {cmStreamCopy, &StartStreamCopy},
     {cmAbout, nullptr},       // OpenAbout: an About window with its process
     {cmMaker, nullptr},       // StartMaker: the "Maker" process
 };
@@ -60,7 +64,7 @@ tv::TRect SystemTableBounds(const tv::TRect& e) {
 
 bool TDemoApp::Init() {
   if (!TMultiApp::Init()) return false;
-  CloseAllTypes = {typeid(TProcWindow), typeid(TTermWindow)};
+  CloseAllTypes = {typeid(TProcWindow), typeid(TTermWindow), typeid(TCopyProgressDialog)};
   const tv::TRect e = GetExtent();
   ClockView = new TClockView(tv::TRect(e.B.X - kClockWidth, e.A.Y, e.B.X, e.A.Y + 1));
   ClockView->GrowMode = tv::gfGrowLoX | tv::gfGrowHiX;
@@ -115,6 +119,16 @@ void TDemoApp::HandleEvent(tv::TEvent& event) {
   }
   // Every command that reaches this point ends here, known or not.
   ClearEvent(event);
+}
+
+void TDemoApp::HandleFileRequest(tv::TEvent& event) {
+  ServeFileRequest(event);
+  TMultiApp::HandleFileRequest(event);
+}
+
+void TDemoApp::HandleDialogRequest(tv::TEvent& event) {
+  ServeDialogRequest(event);
+  TMultiApp::HandleDialogRequest(event);
 }
 
 void TDemoApp::Idle() {

@@ -125,6 +125,7 @@ void TMultiApp::Route(tv::TEvent& event) {
     if (StatusLine != nullptr) StatusLine->HandleEvent(event);
   } else if (event.What & evFileRequest) {
     HandleFileRequest(event);
+    Answered = true;
   } else if (event.What & evDialogRequest) {
     if (DialogBusy) {
       // Kept aside rather than put back into the queue: a full queue cannot
@@ -149,6 +150,16 @@ void TMultiApp::Idle() {
 
 void TMultiApp::IdleHalt() {
   if (!Queue->Empty()) return;
+  if (Answered) {
+    // A requester waits for its reply and will post its next request at
+    // once: let it run now rather than at the next tick, else a process
+    // that copies a file gets one request served per tick.
+    Answered = false;
+    UnlockSwitch();
+    Yield();
+    LockSwitch();
+    return;
+  }
   const int fd = Driver().InputFd();
   UnlockSwitch();
   KernelHalt(fd);

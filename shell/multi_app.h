@@ -65,9 +65,12 @@ class TMultiApp : public tv::TApplication {
   // since each requester waits for its answer.
   std::deque<tv::TEvent> DeferredDialogs;
   bool KernelStarted = false;
+  // A file request was answered since the last idle turn.
+  bool Answered = false;
 
   void Route(tv::TEvent& event);
-  // Gives up the switch lock until the next tick or terminal input.
+  // Gives up the switch lock until the next tick or terminal input; after
+  // a file request was answered, only for one turn of the processes.
   void IdleHalt();
 };
 
