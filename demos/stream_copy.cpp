@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "demos/copy_closing.h"
 #include "demos/copy_failure.h"
 #include "demos/copy_progress_dialog.h"
 #include "kernel/kernel.h"
@@ -37,20 +38,20 @@ TStreamCopyProcess::~TStreamCopyProcess() {
 }
 
 void TStreamCopyProcess::DisposeStreams() {
-  // A request of this process still in the queue must not meet a stream
-  // disposed of under it.
-  WithdrawRequestsOf(this);
-  if (GetCurrentProcess() != nullptr) {
-    SafeStreamDispose(InStream);
-    SafeStreamDispose(OutStream);
-  } else {
-    // The UI context is the file service: it cannot wait for itself.
-    TSwitchLocked locked;
-    delete InStream;
-    delete OutStream;
-  }
-  InStream = nullptr;
-  OutStream = nullptr;
+  CloseCopyFiles(
+      *this,
+      [this] {
+        SafeStreamDispose(InStream);
+        SafeStreamDispose(OutStream);
+      },
+      // The service sets each variable to nil once it has disposed of its
+      // stream; one it could not reach stays for the destructor.
+      [this] {
+        delete InStream;
+        delete OutStream;
+        InStream = nullptr;
+        OutStream = nullptr;
+      });
 }
 
 void TStreamCopyProcess::Stop() {

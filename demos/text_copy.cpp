@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "demos/copy_closing.h"
 #include "demos/copy_failure.h"
 #include "kernel/kernel.h"
 #include "shell/file_request.h"
@@ -41,18 +42,16 @@ TTextCopyProcess& Self() { return *static_cast<TTextCopyProcess*>(GetCurrentProc
 }  // namespace
 
 void TTextCopyProcess::CloseFiles() {
-  // A request of this process still in the queue must not meet the files
-  // closed under it.
-  WithdrawRequestsOf(this);
-  if (GetCurrentProcess() != nullptr) {
-    if (InFile != nullptr) SafeClose(*InFile);
-    if (OutFile != nullptr) SafeClose(*OutFile);
-  } else {
-    // The UI context is the file service: it cannot wait for itself.
-    TSwitchLocked locked;
-    if (InFile != nullptr) InFile->Close();
-    if (OutFile != nullptr) OutFile->Close();
-  }
+  CloseCopyFiles(
+      *this,
+      [this] {
+        if (InFile != nullptr) SafeClose(*InFile);
+        if (OutFile != nullptr) SafeClose(*OutFile);
+      },
+      [this] {
+        if (InFile != nullptr) InFile->Close();
+        if (OutFile != nullptr) OutFile->Close();
+      });
   InFile = nullptr;
   OutFile = nullptr;
 }
@@ -117,6 +116,11 @@ void TextCopyProc() {
     if (self.Input.IOResult() != 0) Fail(window, "Readln error");
     if (SafeClose(self.Input) != 0) Fail(window, "Close error");
     self.InFile = nullptr;
+    // The output is closed too, so that it is whole on disk between passes
+    // (not only once the next pass empties it again), and a write that
+    // fails only when the buffer goes out is still reported as one.
+    if (SafeClose(self.Output) != 0) Fail(window, "Writeln error");
+    self.OutFile = nullptr;
     SetPriority("", int16_t(saved));
     Sleep(kPauseMs);
   }

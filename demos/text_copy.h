@@ -8,7 +8,9 @@
 // Every line is written with the end it was read with, so the output is
 // the input byte for byte (CR LF, a last line without an end, NUL bytes and
 // lines of any length included). Names that denote one regular file are
-// refused before anything is opened. A failure writes its text into the
+// refused before anything is opened. Both files are closed at the end of
+// every pass, so the output is whole on disk during the pause. A failure
+// writes its text into the
 // window, shows an error box naming the process and ends the process.
 #include <cstdint>
 #include <string>

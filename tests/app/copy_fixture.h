@@ -51,7 +51,12 @@ class CopyTest : public ProcWindowTest {
     if (Screen.InputPending()) return;
     tv::TView* top = App->TopView();
     if (dynamic_cast<tv::TFileDialog*>(top) != nullptr) {
-      if (Answers.empty()) return;
+      if (Answers.empty() && HoldPrompts) return;
+      if (Answers.empty()) {
+        // A prompt nobody answers would keep the test inside its dialog.
+        ADD_FAILURE() << "a prompt the test has no answer for";
+        Answers.push_back("\x1b");
+      }
       const std::string answer = Answers.front();
       Answers.pop_front();
       ++Prompts;
@@ -87,6 +92,8 @@ class CopyTest : public ProcWindowTest {
   std::deque<std::string> Answers;
   std::vector<std::string> Boxes;
   int Prompts = 0;
+  // Leave a prompt open while there is no answer for it.
+  bool HoldPrompts = false;
   tv_test::ScratchDir Dir;
 };
 

@@ -164,6 +164,7 @@ TEST_F(FileServiceTest, FileRequestsAreServedWhileAnotherProcessesPromptIsOpen) 
     writeDone = true;
     Answers.push_back("\x1b");
   };
+  HoldPrompts = true;
   ASSERT_NE(StartScript("Asker", &ask), nullptr);
   ASSERT_NE(StartScript("Writer", &write), nullptr);
   ASSERT_TRUE(RunUntil([&] { return askDone && writeDone; }));
