@@ -127,6 +127,7 @@ bool TTextFile::Eof() {
 }
 
 bool TTextFile::Put(const char* data, size_t count) {
+  if (count == 0) return true;  // an empty view may carry no pointer at all
   if (Tail_ + count > Buf_.size() && !FlushOutput()) return false;
   if (count >= Buf_.size()) return WriteAll(Fd_, data, count);
   std::memcpy(Buf_.data() + Tail_, data, count);
