@@ -6,6 +6,7 @@
 
 #include "kernel/kernel.h"
 #include "shell/windows_warning.h"
+#include "tv/commands.h"
 #include "tv/input.h"
 #include "tv/status_line.h"
 #include "tv/terminal_driver.h"
@@ -105,6 +106,14 @@ void TMultiApp::GetEvent(tv::TEvent& event) {
     return;
   }
   Route(event);
+  if (DialogBusy && event.What == tv::evCommand && event.Message.Command == tv::cmQuit) {
+    // A prompt that a process asked for gives way to the quit: it closes as
+    // cancelled, and the quit comes again once it is closed, so the
+    // program ends even while copies wait for their file names.
+    tv::TView* top = TopView();
+    if (top != nullptr && top != this) top->EndModal(tv::cmCancel);
+    PutEvent(event);
+  }
 }
 
 // Status-line keys act before anything else; file requests are carried out

@@ -72,11 +72,15 @@ class CopyTest : public ProcWindowTest {
       Screen.PushKey(tv::kbEnter);
     }
   }
-  // Turns of the event loop until done() or about limitMs of kernel time.
+  // Turns of the event loop until done(), at most limitMs / 10 of them. A
+  // turn that serves a request does not halt, and so lets no time pass on
+  // this machine: every fourth turn ticks, so that sleepers wake while a
+  // copy keeps the service busy.
   bool RunUntil(const std::function<bool()>& done, int limitMs = 20000) {
     for (int i = 0; i < limitMs / 10; ++i) {
       if (done()) return true;
       Pump(1);
+      if (i % 4 == 3) Sim.Tick();
     }
     return done();
   }

@@ -354,5 +354,35 @@ TEST_F(CopyProcessTest, EachPassPutsThePriorityBack) {
   EXPECT_EQ(PriorityOf(name.c_str()), 210);
 }
 
+
+// Alt-X while copies run and while a copy's prompt is open: the prompt gives
+// way, the program ends, every file is closed (and, under ASan, nothing
+// leaks).
+TEST_F(CopyProcessTest, AltXEndsTheProgramWhileCopiesRunAndAPromptIsOpen) {
+  const int descriptors = OpenDescriptors();
+  Answers = {Dir.Write("in.bin", Bytes(400000)), Dir / "out.bin"};
+  const std::string stream = StartStream();
+  ASSERT_TRUE(RunUntil([&] {
+    auto* p = Process<TStreamCopyProcess>(stream);
+    return p != nullptr && p->OutStream != nullptr;
+  }));
+  Answers = {Dir.Write("in.txt", "text\n"), Dir / "out.txt"};
+  StartText();
+  ASSERT_TRUE(RunUntil([&] { return Prompts >= 4; }));
+  HoldPrompts = true;
+  StartText();
+  bool quitSent = false;
+  CopyApp()->WhenIdle = [&] {
+    if (!quitSent && dynamic_cast<tv::TFileDialog*>(App->TopView()) != nullptr) {
+      Screen.PushKey(tv::kbAltX);
+      quitSent = true;
+    }
+  };
+  App->Run();
+  EXPECT_TRUE(quitSent);
+  App.reset();
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
 }  // namespace
 }  // namespace quorin::test
