@@ -66,7 +66,9 @@ void TCopyProgressDialog::StartProgress(int64_t total, std::string_view fileName
   Step = StepFor(total);
   SinceDraw = 0;
   if (FileText->Text.empty()) {
-    FileText->SetText(std::string(1, tv::CenterChar) + std::string(fileName));
+    std::string text(1, tv::CenterChar);
+    text.append(fileName);
+    FileText->SetText(text);
     FileText->DrawView();
   }
   AdvanceProgress(0);

@@ -100,6 +100,18 @@ void TMultiApp::GetEvent(tv::TEvent& event) {
   } else {
     Queue->Get(event);
   }
+  if (event.What == tv::evNothing && Answered) {
+    // A requester waits for its reply and posts its next request at once:
+    // let it run now, and serve that request without an idle step in
+    // between (else a copy gets one request served per tick). The idle
+    // step still runs once per tick while requests keep coming.
+    Answered = false;
+    UnlockSwitch();
+    Yield();
+    LockSwitch();
+    Queue->Get(event);
+    if (event.What != tv::evNothing && Machine().BiosTicks() != IdleTicks) Idle();
+  }
   if (event.What == tv::evNothing) {
     Idle();
     IdleHalt();
@@ -150,6 +162,7 @@ void TMultiApp::Route(tv::TEvent& event) {
 }
 
 void TMultiApp::Idle() {
+  IdleTicks = Machine().BiosTicks();
   TApplication::Idle();
   if (Direct) return;
   UnlockSwitch();
@@ -159,16 +172,6 @@ void TMultiApp::Idle() {
 
 void TMultiApp::IdleHalt() {
   if (!Queue->Empty()) return;
-  if (Answered) {
-    // A requester waits for its reply and will post its next request at
-    // once: let it run now rather than at the next tick, else a process
-    // that copies a file gets one request served per tick.
-    Answered = false;
-    UnlockSwitch();
-    Yield();
-    LockSwitch();
-    return;
-  }
   const int fd = Driver().InputFd();
   UnlockSwitch();
   KernelHalt(fd);
