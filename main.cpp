@@ -1,11 +1,13 @@
 // The demonstration program: one TDemoApp on the terminal, run until the
-// user quits.
+// user quits. The command line is read before the terminal is touched, so
+// a bad option leaves the terminal as it was.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 
 #include "kernel/machine_posix.h"
+#include "shell/command_line.h"
 #include "shell/demo_app.h"
 #include "tv/input.h"
 #include "tv/terminal_driver.h"
@@ -20,7 +22,21 @@ bool TerminalHasMouse() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const quorin::TCommandLine options = quorin::ParseCommandLine(argc, argv);
+  switch (options.Action) {
+    case quorin::TCommandAction::Help:
+      std::fputs(quorin::UsageText().c_str(), stdout);
+      return 0;
+    case quorin::TCommandAction::Version:
+      std::puts("quorin " QUORIN_VERSION);
+      return 0;
+    case quorin::TCommandAction::Error:
+      std::fprintf(stderr, "%s\n", options.Error.c_str());
+      return 2;
+    case quorin::TCommandAction::Run:
+      break;
+  }
   std::srand(unsigned(std::time(nullptr)));
   std::unique_ptr<tv::TScreenDriver> terminal = tv::OpenTerminal();
   if (terminal == nullptr) {
@@ -30,7 +46,7 @@ int main() {
   tv::SetScreenDriver(terminal.get());
   quorin::PosixMachine().SetMouseProbe(&TerminalHasMouse);
   {
-    std::unique_ptr<quorin::TDemoApp> app = quorin::NewApp<quorin::TDemoApp>();
+    std::unique_ptr<quorin::TDemoApp> app = quorin::NewApp<quorin::TDemoApp>(options.Kernel);
     if (app != nullptr) app->Run();
   }
   tv::SetScreenDriver(nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "demos/line_text.h"
 #include "demos/time_text.h"
 #include "kernel/kernel.h"
 #include "shell/proc_window.h"
@@ -38,52 +39,10 @@ struct TTermKind {
 };
 
 void Launch(const TTermKind& kind) {
-  tv::TRect bounds(0, 0, kWindowWidth, kWindowHeight);
-  const int dx = std::rand() % kind.RandomColumns;
-  bounds.Move(dx, std::rand() % kRandomRows);
   ++*kind.Counter;
   const std::string name = kind.Prefix + std::to_string(*kind.Counter);
-  TSwitchLocked locked;
-  TProcess* process = NewProcess<TTermProcess>(name.c_str(), true, kind.Priority, kTimeLimitMs, uint16_t(0),
-                                               BytesToParas(kStackBytes), kind.Body, nullptr);
-  TTermWindow* window = NewProcWindow<TTermWindow>(process, bounds, name);
-  if (tv::TProgram::Application != nullptr) tv::TProgram::Application->InsertWindow(window);
-  else delete window;
+  OpenTermProcess(name.c_str(), kind.Priority, 0, BytesToParas(kStackBytes), kind.RandomColumns, kind.Body);
 }
-
-// What every body does first: waits for its window and takes its own name.
-// A process without a window deletes itself there.
-struct TTermStart {
-  TTermWindow* Window;
-  char Name[kMaxNameLength + 1];
-};
-
-TTermStart BeginTerm() {
-  WaitForWindow();
-  TTermStart start{};
-  start.Window = dynamic_cast<TTermWindow*>(ParamView(GetParam()));
-  if (start.Window == nullptr) DeleteProcess("");
-  std::strncpy(start.Name, GetCurrentName(), kMaxNameLength);
-  return start;
-}
-
-// A line of at most 255 characters, built on the process's own stack and
-// in the program's own code: nothing on the heap, since a process deleted in
-// the middle of a cycle never runs a destructor, and nothing in the C
-// runtime, where a tick may not switch.
-class TLine {
- public:
-  TLine& operator<<(const char* text) {
-    while (*text != '\0' && Length < kMaxNameLength) Text[Length++] = *text++;
-    Text[Length] = '\0';
-    return *this;
-  }
-  std::string_view View() const { return std::string_view(Text, size_t(Length)); }
-
- private:
-  char Text[kMaxNameLength + 1] = {};
-  int Length = 0;
-};
 
 // One cycle of the sleepers: a second's sleep, then the clock.
 void SleepAndPrint(const TTermStart& self) {
@@ -95,6 +54,28 @@ void SleepAndPrint(const TTermStart& self) {
 }
 
 }  // namespace
+
+void OpenTermProcess(const char* name, int16_t priority, uint16_t boxSize, uint16_t stackParas, int randomColumns,
+                     TProcessBody body) {
+  tv::TRect bounds(0, 0, kWindowWidth, kWindowHeight);
+  const int dx = std::rand() % randomColumns;
+  bounds.Move(dx, std::rand() % kRandomRows);
+  TSwitchLocked locked;
+  TProcess* process =
+      NewProcess<TTermProcess>(name, true, priority, kTimeLimitMs, boxSize, stackParas, body, nullptr);
+  TTermWindow* window = NewProcWindow<TTermWindow>(process, bounds, name);
+  if (tv::TProgram::Application != nullptr) tv::TProgram::Application->InsertWindow(window);
+  else delete window;
+}
+
+TTermStart BeginTerm() {
+  WaitForWindow();
+  TTermStart start{};
+  start.Window = dynamic_cast<TTermWindow*>(ParamView(GetParam()));
+  if (start.Window == nullptr) DeleteProcess("");
+  std::strncpy(start.Name, GetCurrentName(), kMaxNameLength);
+  return start;
+}
 
 void StartTerm200() { Launch({&Term200Count, "Term_200 # ", kTerm200Priority, 40, &Term200Proc}); }
 

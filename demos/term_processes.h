@@ -17,7 +17,28 @@
 // cmTermBad.
 #include <cstdint>
 
+#include "kernel/process.h"
+
 namespace quorin {
+
+class TTermWindow;
+
+// Makes a terminal process of type TTermProcess (time limit 32767 ms, cut
+// by the kernel) named name, with its 40 by 10 terminal window moved by
+// (Random(randomColumns), Random(12)), and inserts the window; all with
+// switching locked. Low memory, a taken name or a full table make nothing.
+// UI context only.
+void OpenTermProcess(const char* name, int16_t priority, uint16_t boxSize, uint16_t stackParas, int randomColumns,
+                     TProcessBody body);
+
+// What every body of a terminal process does first: waits for its window
+// and takes its own name (on its own stack). A process without a window
+// deletes itself here.
+struct TTermStart {
+  TTermWindow* Window;
+  char Name[kMaxNameLength + 1];
+};
+TTermStart BeginTerm();
 
 // Launches of each kind so far; N of the next one is the counter plus one.
 // Never reset, so a number is never used twice in a run.

@@ -12,6 +12,8 @@ uint16_t TimerDivisor = 0;
 int32_t SecondMs = 0;
 int16_t TicksThisSecond = 0;
 uint8_t LastClockSecond = 0;
+int64_t LastClockStamp = 0;
+bool ClockResync = false;
 int32_t StartTimeOfDay = 0;
 uint16_t SpeedFigure = 0;
 
@@ -40,13 +42,44 @@ uint16_t CorrectedDivisor(uint16_t divisor, int16_t tickError) {
   return uint16_t(std::clamp<int32_t>(corrected, 1, 0xFFFF));
 }
 
+int64_t ReadClockStamp(TClockTime& time) {
+  for (;;) {
+    const TClockDate before = ReadClockDate();
+    time = ReadClockTime();
+    const TClockDate after = ReadClockDate();
+    if (DaysFromCivil(before) == DaysFromCivil(after))
+      return int64_t(DaysFromCivil(after)) * 86400 + MsOfDay(time) / 1000;
+  }
+}
+
 void TrackSecond() {
-  const TClockTime now = ReadClockTime();
-  if (now.Second == LastClockSecond) return;
+  TClockTime now = ReadClockTime();
+  const int64_t lastSecondOfDay = (LastClockStamp % 86400 + 86400) % 86400;
+  if (now.Second == LastClockSecond && MsOfDay(now) / 1000 == lastSecondOfDay) return;
+  const int64_t stamp = ReadClockStamp(now);
   TInterruptsOff off;
+  // Every second the clock moved on counts, not only one: the program may
+  // have stood still (stopped, suspended, descheduled) across several. A
+  // clock set back counts as one second.
+  const int64_t seconds = std::max<int64_t>(stamp - LastClockStamp, 1);
   LastClockSecond = now.Second;
-  SecondMs = WrappingSum(SecondMs, 1000);
-  TicksThisSecond = int16_t(TicksThisSecond - TimerHz);
+  LastClockStamp = stamp;
+  SecondMs = WrappingSum(SecondMs, int32_t(uint32_t(uint64_t(seconds) * 1000u)));
+  const int64_t ticks = int64_t(TicksThisSecond) - seconds * TimerHz;
+  // More than a second of ticks missing: they were lost while the program
+  // did not run (the interval timer does not deliver the ticks it could not
+  // deliver then). Making them up would be a storm of fast ticks for many
+  // seconds; the clock takes the real-time clock's word instead, at the
+  // base rate. The boundary seen just now may itself have been seen late,
+  // so the next one also drops what is missing then.
+  if (ticks < -int64_t(TimerHz) || (ClockResync && ticks < 0)) {
+    ClockResync = ticks < -int64_t(TimerHz);
+    TicksThisSecond = 0;
+    Machine().SetTimerDivisor(TimerDivisor);
+    return;
+  }
+  ClockResync = false;
+  TicksThisSecond = int16_t(std::min<int64_t>(ticks, INT16_MAX));
   if (TicksThisSecond != 0) Machine().SetTimerDivisor(CorrectedDivisor(TimerDivisor, TicksThisSecond));
 }
 
@@ -57,10 +90,32 @@ int16_t MsToTicks(int16_t ms) { return int16_t(int32_t(ms) * TimerHz / 1000); }
 // The product is formed in 64 bits: in 32 it overflows beyond 2147483 ticks.
 int32_t TicksToMs(int32_t ticks) { return TimerHz == 0 ? 0 : int32_t(int64_t(ticks) * 1000 / TimerHz); }
 
+namespace {
+
+// The last reading of NowMs and what it was computed from: every scheduler
+// pass reads the clock, and between two ticks it reads the same value, so
+// the division is made once per change.
+struct TNowCache {
+  int32_t Second = 0;
+  int16_t Ticks = 0;
+  uint16_t Hz = 0;
+  int32_t Now = 0;
+};
+TNowCache NowCache;
+
+}  // namespace
+
 int32_t NowMs() {
   TInterruptsOff off;
   if (TimerHz == 0) return SecondMs;
-  return WrappingSum(SecondMs, int32_t(TicksThisSecond) * 1000 / TimerHz);
+  TNowCache& c = NowCache;
+  if (c.Ticks != TicksThisSecond || c.Second != SecondMs || c.Hz != TimerHz) {
+    c.Second = SecondMs;
+    c.Ticks = TicksThisSecond;
+    c.Hz = TimerHz;
+    c.Now = WrappingSum(SecondMs, int32_t(TicksThisSecond) * 1000 / TimerHz);
+  }
+  return c.Now;
 }
 
 int32_t GetStartTime() { return StartTimeOfDay; }

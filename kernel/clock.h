@@ -20,6 +20,8 @@ extern uint16_t TimerDivisor;    // base divisor for TimerHz; never corrected
 extern int32_t SecondMs;         // kernel clock at the last clock-second boundary
 extern int16_t TicksThisSecond;  // ticks since then, less TimerHz per boundary
 extern uint8_t LastClockSecond;
+extern int64_t LastClockStamp;   // the real-time clock at the last boundary (ReadClockStamp)
+extern bool ClockResync;         // ticks were lost: the next boundary drops a shortfall too
 extern int32_t StartTimeOfDay;   // ms since midnight at the start, whole seconds
 extern uint16_t SpeedFigure;
 // The timer handler found at the start, which every tick calls first.
@@ -35,6 +37,10 @@ bool KernelRunning();
 
 uint16_t CalibrateSpeed();
 void SyncSecond();
+// Re-bases the kernel clock at each second of the real-time clock and
+// corrects the timer for the ticks counted too many or too few. Ticks lost
+// while the program did not run are dropped, not made up: the clock then
+// follows the real-time clock at once.
 void TrackSecond();
 // The divisor TrackSecond programs for a tick error (ticks too many > 0).
 uint16_t CorrectedDivisor(uint16_t divisor, int16_t tickError);
@@ -61,6 +67,9 @@ void BusyDelay(int16_t ms);
 
 TClockTime ReadClockTime();
 TClockDate ReadClockDate();
+// The real-time clock as seconds since the calendar's day 0 (local time),
+// with the time of day it was read at in `time`.
+int64_t ReadClockStamp(TClockTime& time);
 void RestoreDosClock();
 
 }  // namespace quorin

@@ -19,6 +19,7 @@ int32_t ScanTimesLen = 1;
 uint8_t LastTickByte = 0;
 uint16_t SwitchMode = smPseudo;
 bool SwitchDue = false;
+bool DueTickCounted = false;
 
 namespace {
 
@@ -40,7 +41,8 @@ void CountDownDelays() {
 }
 
 // The overrun penalty: priority 65535, a sleep as long as it was allowed to
-// run, the last place in the table.
+// run, the last place in the table. NextIndex is left at the process's old
+// index; the caller rescans or re-follows.
 void Punish(TProcess* p) {
   p->TimeLeft = p->TimeLimit;
   p->Priority = kPunishedPriority;
@@ -82,20 +84,36 @@ void FollowCurrentProcess() {
 
 namespace {
 
+bool RunningFlowLocked() {
+  const TProcess* p = CurrentProcess;
+  return p != nullptr ? p->SwitchLock != 0 : MainSwitchLock != 0;
+}
+
+// Counts one tick against the running flow: a process's time limit runs
+// down (an overrun is punished), the UI context's slice starts afresh.
+// Returns whether the process was punished.
+bool CountTick(TProcess* p) {
+  if (p == nullptr) {
+    SliceCount = SliceTicks;
+    return false;
+  }
+  if (p->TimeLeft > 0) {
+    --p->TimeLeft;
+    return false;
+  }
+  Punish(p);
+  return true;
+}
+
 // Steps 6 to 10 of a tick that may switch: record the pass, count the tick
-// against the running process (punishing an overrun), rescan from the top.
-void TickSwitch() {
+// against the running process unless a deferred tick already did, rescan
+// from the top.
+void TickSwitch(bool counted) {
   SwitchDue = false;
+  DueTickCounted = false;
   TProcess* p = CurrentProcess;
   RecordScanPass();
-  if (p != nullptr) {
-    if (p->TimeLeft > 0)
-      --p->TimeLeft;
-    else
-      Punish(p);
-  } else {
-    SliceCount = SliceTicks;
-  }
+  if (!counted) CountTick(p);
   NextIndex = 0;
   TChoice choice;
   if (SliceCount == 0) {
@@ -110,30 +128,53 @@ void TickSwitch() {
 
 }  // namespace
 
+// Pre-emption is deferred, never dropped: a tick that may not switch leaves
+// its switch due, and the first moment that may switch makes it. Without
+// that a flow that spends most of its time in locked sections or in the
+// runtime library would keep the processor for many ticks beyond its turn,
+// and everything it keeps waiting (input, sleepers at higher priority) would
+// run late.
 void TimerTick() {
   if (SavedTimerHandler != nullptr) SavedTimerHandler();
   CountDownDelays();
   ++TicksThisSecond;
-  if (Machine().DosBusy() != 0) return;
-  TProcess* p = CurrentProcess;
-  if (p != nullptr ? p->SwitchLock != 0 : MainSwitchLock != 0) {
-    // Pre-emption is deferred, not dropped: without this a flow that spends
-    // most of its time in locked sections (drawing, say) would keep the
-    // processor for many ticks beyond its turn, and everything it keeps
-    // waiting (input, sleepers at higher priority) would run late.
-    SwitchDue = true;
-    return;
+  TMachine& m = Machine();
+  switch (MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked())) {
+    case TTickAnswer::Switch: TickSwitch(false); return;
+    case TTickAnswer::Refuse: SwitchDue = true; return;
+    case TTickAnswer::Defer:
+      // The flow keeps the processor only until it is safe to switch, and
+      // the tick counts against it meanwhile, so a hog in the runtime
+      // library is punished like any other.
+      if (CountTick(CurrentProcess)) FollowCurrentProcess();
+      SwitchDue = true;
+      DueTickCounted = true;
+      m.ArmRetry();
+      return;
+    case TTickAnswer::Hold: return;
   }
-  TickSwitch();
 }
 
 void TakeDueSwitch() {
-  if (!SwitchDue || Machine().BusyHeld()) return;
-  TickSwitch();
+  if (!SwitchDue) return;
+  if (MayTickSwitch(TFlowPlace::Safe, Machine().BusyHeld(), RunningFlowLocked()) == TTickAnswer::Switch)
+    TickSwitch(DueTickCounted);
+}
+
+void RetryTick() {
+  if (!SwitchDue) return;
+  TMachine& m = Machine();
+  switch (MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked())) {
+    case TTickAnswer::Switch: TickSwitch(DueTickCounted); return;
+    case TTickAnswer::Defer:
+    case TTickAnswer::Hold: m.ArmRetry(); return;
+    case TTickAnswer::Refuse: return;  // giving the lock up makes the switch
+  }
 }
 
 void YieldEntry() {
   SwitchDue = false;  // every choice made here is a fresh one
+  DueTickCounted = false;
   PollTick();
   TProcess* p = CurrentProcess;
   if (p != nullptr) {
@@ -148,6 +189,7 @@ void YieldEntry() {
 
 void DispatchNextEntry() {
   SwitchDue = false;
+  DueTickCounted = false;
   const TChoice choice = ChooseNext();
   if (choice.Kind == TChoiceKind::None) SliceCount = SliceTicks;
   SwitchContext(nullptr, true, choice.Process, choice.Kind == TChoiceKind::Start);

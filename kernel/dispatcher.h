@@ -24,9 +24,13 @@ extern int32_t* ScanTimes;        // ring of NowMs stamps, one per pass
 extern int32_t ScanTimesLen;
 extern uint8_t LastTickByte;
 extern uint16_t SwitchMode;
-// A tick found the running flow holding its switch lock and switched
-// nothing; the switch it would have made is due when that lock is given up.
+// A tick could not switch (the running flow held its switch lock, or stood
+// in foreign code) and switched nothing; the switch it would have made is
+// due at the first moment that may switch: a later tick, a retry, or the
+// giving up of the lock.
 extern bool SwitchDue;
+// The tick that left the switch due was already counted against the flow.
+extern bool DueTickCounted;
 
 // Gives up the processor. A process returns when it is chosen again; the UI
 // context when the processes have had their turn.
@@ -35,7 +39,8 @@ void Yield();
 // longer exists. Never returns. Used by Delete of the current process.
 [[noreturn]] void DispatchNext();
 
-// The tick entry (runs with interrupts off, from the timer interrupt).
+// The tick entry (runs with interrupts off, from the timer interrupt). What
+// it may do is MayTickSwitch's answer (kernel/tick_decision.h).
 void TimerTick();
 // Makes the switch a refused tick left due (SwitchDue), as that tick would
 // have: called by UnlockSwitch, interrupts off, when the caller's count fell
@@ -43,6 +48,10 @@ void TimerTick();
 // switching is safe. Does nothing when no switch is due or the machine's
 // busy count is raised.
 void TakeDueSwitch();
+// The retry entry (the machine's retry interrupt, armed by a deferred tick):
+// makes the due switch when the interrupted flow now stands where it may
+// switch, else asks for another retry.
+void RetryTick();
 // The yield and dispatch entries behind Yield and DispatchNext.
 void YieldEntry();
 void DispatchNextEntry();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kernel/machine.h"
+
 namespace quorin {
 
 namespace {
@@ -21,6 +23,12 @@ void WriteText(const char* s) {
   }
 }
 
+// The program ends here: a tone left on would outlive it. Only a machine in
+// use is asked (finding the default one is not async-signal-safe).
+void SilenceSpeaker() {
+  if (ActiveMachine != nullptr) ActiveMachine->SpeakerOff();
+}
+
 void RunHook() {
   const TFatalHook hook = FatalHook;
   FatalHook = nullptr;  // a fault inside the hook must not loop
@@ -32,6 +40,7 @@ void RunHook() {
 void SetFatalHook(TFatalHook hook) { FatalHook = hook; }
 
 void FatalStop(const char* text, const char* name) {
+  SilenceSpeaker();
   RunHook();
   WriteText(text);
   WriteText(name != nullptr ? name : "");
@@ -40,6 +49,7 @@ void FatalStop(const char* text, const char* name) {
 }
 
 void Panic(const char* what) {
+  SilenceSpeaker();
   RunHook();
   WriteText("Quorin kernel: ");
   WriteText(what);

@@ -4,6 +4,7 @@
 
 #include "kernel/clock.h"
 #include "kernel/dispatcher.h"
+#include "kernel/fatal.h"
 #include "kernel/machine.h"
 #include "kernel/message.h"
 #include "kernel/switch.h"
@@ -42,7 +43,9 @@ void SyncSecond() {
   const TClockTime first = ReadClockTime();
   TClockTime now = first;
   while (now.Second == first.Second) now = ReadClockTime();
+  LastClockStamp = ReadClockStamp(now);
   LastClockSecond = now.Second;
+  ClockResync = false;
   SecondMs = 0;
   TicksThisSecond = 0;
 }
@@ -72,6 +75,7 @@ void KernelInit(uint8_t mode, uint16_t hz) {
   TimerHz = hz;
   ScanCount = 0;
   SwitchDue = false;
+  DueTickCounted = false;
   MessageCount = 0;
   SystemTable = new (std::nothrow) TSystemTable;
   NextIndex = 0;
@@ -88,7 +92,10 @@ void KernelInit(uint8_t mode, uint16_t hz) {
   m.SetVector(TVector::SoftTick, &TimerTick);
   m.SetVector(TVector::Yield, &YieldEntry);
   m.SetVector(TVector::Dispatch, &DispatchNextEntry);
-  if (SwitchMode != smPseudo) m.SetVector(TVector::Timer, &TimerTick);
+  if (SwitchMode != smPseudo) {
+    m.SetVector(TVector::Timer, &TimerTick);
+    m.SetRetryHandler(&RetryTick);
+  }
   Running = true;
 }
 
@@ -112,11 +119,15 @@ void RestoreDosClock() {
 
 void KernelDone() {
   if (!Running) return;
+  if (CurrentProcess != nullptr) Panic("KernelDone called from a process: it would unmap the stack it runs on");
   RestoreDosClock();
   TMachine& m = Machine();
   TInterruptsOff off;
   m.SetTimerDivisor(kStandardDivisor);
   for (int v = 0; v < kVectorCount; ++v) m.SetVector(TVector(v), SavedVectors[v]);
+  m.SetRetryHandler(nullptr);
+  // No process runs from here on: a tone one of them left on would sound on.
+  m.SpeakerOff();
   delete SystemTable;
   SystemTable = nullptr;
   delete[] ScanTimes;

@@ -1,8 +1,11 @@
 #include "kernel/machine.h"
 
+#include <ctime>
+
 namespace quorin {
 
 TMachine* ActiveMachine = nullptr;
+TMachine* volatile TMachine::Interrupting = nullptr;
 
 void UseMachine(TMachine& machine) { ActiveMachine = &machine; }
 
@@ -20,21 +23,41 @@ TMachine::TMachine() {
   Vectors[int(TVector::Dispatch)] = &NoHandler;
 }
 
-QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(bool interruptedBusy) {
+QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(TFlowPlace place) {
   if (Enabled == 0) {
     Pending = 1;
     return;
   }
   // Interrupts go off before anything else is recorded: a nested tick from
-  // here on is only held pending and cannot overwrite the busy answer.
+  // here on is only held pending and cannot overwrite the answer.
   Enabled = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  InterruptedBusy = interruptedBusy ? 1 : 0;
+  Interrupting = this;
+  Place = place;
   Vectors[int(TVector::Timer)]();
-  EnableInterrupts();
+  // A tick held meanwhile interrupts the same flow at the same place: a
+  // flow in foreign code must not be switched by it.
+  EnableInterruptsAt(place);
 }
 
-QUORIN_SWITCH_SECTION void TMachine::DeliverPending() {
+QUORIN_SWITCH_SECTION void TMachine::RetryInterrupt(TFlowPlace place) {
+  if (Enabled == 0 || RetryHandler == nullptr) return;
+  Enabled = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Interrupting = this;
+  Place = place;
+  RetryHandler();
+  EnableInterruptsAt(place);
+}
+
+QUORIN_SWITCH_SECTION void TMachine::EnableInterruptsAt(TFlowPlace place) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Enabled = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  while (Pending != 0) DeliverPending(place);
+}
+
+QUORIN_SWITCH_SECTION void TMachine::DeliverPending(TFlowPlace place) {
   // The held tick is taken before interrupts go off: a tick that comes
   // between the two is then delivered at once (it lands in this section and
   // switches nothing) instead of being held and wiped out with this one.
@@ -42,12 +65,27 @@ QUORIN_SWITCH_SECTION void TMachine::DeliverPending() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Enabled = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  // The flow that enabled interrupts runs the program's own code.
-  InterruptedBusy = 0;
+  Interrupting = this;
+  Place = place;
   Vectors[int(TVector::Timer)]();
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Enabled = 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+int TMachine::InterruptPathCode(const void** out, int room) {
+  TMachine* m = Interrupting != nullptr ? Interrupting : ActiveMachine;
+  if (m == nullptr || room < 5) return 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  out[0] = reinterpret_cast<const void*>(&TMachine::BiosTimerHandler);
+  out[1] = reinterpret_cast<const void*>(m->*(&TMachine::TimerInterrupt));
+  out[2] = reinterpret_cast<const void*>(m->*(&TMachine::RetryInterrupt));
+  out[3] = reinterpret_cast<const void*>(m->*(&TMachine::EnableInterruptsAt));
+  out[4] = reinterpret_cast<const void*>(m->*(&TMachine::DeliverPending));
+#pragma GCC diagnostic pop
+  return 5;
 }
 
 void TMachine::SetTimerDivisor(uint16_t divisor) {
@@ -55,7 +93,10 @@ void TMachine::SetTimerDivisor(uint16_t divisor) {
   ProgramTimer(divisor);
 }
 
-void TMachine::BiosTimerHandler() { Machine().AdvanceBiosTick(); }
+QUORIN_SWITCH_SECTION void TMachine::BiosTimerHandler() {
+  TMachine* m = Interrupting;
+  (m != nullptr ? *m : Machine()).AdvanceBiosTick();
+}
 
 void TMachine::AdvanceBiosTick() { BiosTickCount = BiosTickCount + 1; }
 
@@ -94,6 +135,12 @@ void TMachine::SetDosDate(TClockDate d) {
 void TMachine::SpeakerOn(uint16_t hz) {
   Tone = hz;
   SoundSpeaker(hz);
+}
+
+uint64_t TMachine::ProcessorNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return uint64_t(ts.tv_sec) * 1'000'000'000u + uint64_t(ts.tv_nsec);
 }
 
 void TMachine::SpeakerOff() {

@@ -14,10 +14,7 @@
 #include <cstdint>
 
 #include "kernel/calendar.h"
-
-// Code of the timer interrupt path and the switch routines: a tick that
-// lands in this section never switches.
-#define QUORIN_SWITCH_SECTION __attribute__((section("quorin_switch")))
+#include "kernel/tick_decision.h"
 
 namespace quorin {
 
@@ -69,11 +66,14 @@ class TMachine {
   void RestoreInterrupts(bool wasEnabled) {
     if (wasEnabled) EnableInterrupts();
   }
+  // A held tick is delivered as interrupting the caller, which runs the
+  // program's own code. (The tick's own handler path re-enables through
+  // EnableInterruptsAt, in the section quorin_switch.)
   void EnableInterrupts() {
     std::atomic_signal_fence(std::memory_order_seq_cst);
     Enabled = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    while (Pending != 0) DeliverPending();
+    while (Pending != 0) DeliverPending(TFlowPlace::Safe);
   }
 
   // --- Interrupt vectors. ---
@@ -83,13 +83,27 @@ class TMachine {
   // the caller's interrupt state afterwards.
   void Interrupt(TVector v) {
     const bool was = DisableInterrupts();
-    InterruptedBusy = 0;
+    Interrupting = this;
+    Place = TFlowPlace::Safe;
     Vectors[int(v)]();
     RestoreInterrupts(was);
   }
-  // The timer's interrupt line. interruptedBusy tells that the interrupted
-  // flow must not be switched away (it runs foreign code).
-  void TimerInterrupt(bool interruptedBusy);
+  // The timer's interrupt line; place: where the interrupted flow stood. A
+  // tick that comes while interrupts are off is held and delivered when they
+  // come on again, as interrupting the flow that enables them: at the tail of
+  // a tick's own handler, that is the flow the tick interrupted.
+  void TimerInterrupt(TFlowPlace place);
+  // A retry: the machine was asked (ArmRetry) to look again shortly whether
+  // the switch a deferred tick left due can be made. Runs the retry handler
+  // with interrupts off; dropped while they are off. It is no tick: nothing
+  // is counted.
+  void RetryInterrupt(TFlowPlace place);
+  void SetRetryHandler(THandler h) { RetryHandler = h; }
+  // Asks for one retry interrupt in a short while (the POSIX machine: a
+  // one-shot timer of kRetryPeriodNs; the simulated machine records it).
+  virtual void ArmRetry() = 0;
+  // Where the flow that the interrupt in progress interrupted stood.
+  TFlowPlace InterruptedPlace() const { return Place; }
 
   // --- Interval timer channel 0. ---
   void SetTimerDivisor(uint16_t divisor);
@@ -98,12 +112,15 @@ class TMachine {
   // --- BIOS: tick count advanced by the BIOS timer handler, the initial
   // timer vector. ---
   uint32_t BiosTicks() const { return BiosTickCount; }
+  // Advances the tick count of the machine whose interrupt is being
+  // delivered, whichever machine the kernel uses.
   static void BiosTimerHandler();
 
   // --- DOS busy word: non-zero while the interrupted flow must not be
-  // switched (foreign code, a held busy count, or a value a test holds). ---
+  // switched (it stood outside safe code, a busy count is raised, or a test
+  // holds a value). Whether a tick switches is decided by MayTickSwitch. ---
   uint16_t DosBusy() const {
-    return uint16_t(HeldBusy | (InterruptedBusy != 0 ? 0x0001 : 0) | (BusyCount != 0 ? 0x0100 : 0));
+    return uint16_t(HeldBusy | (Place != TFlowPlace::Safe ? 0x0001 : 0) | (BusyCount != 0 ? 0x0100 : 0));
   }
   // True while a busy count or a held busy word says no switch may happen,
   // whatever flow was last interrupted.
@@ -139,6 +156,11 @@ class TMachine {
   virtual uint32_t HeapFree() = 0;
   virtual uint32_t HeapLargestBlock() = 0;
 
+  // The processor time of the program's flows so far, in nanoseconds: it
+  // advances only while this program runs on the processor (not while the
+  // host runs others), whichever of its processes that is. Never yields.
+  virtual uint64_t ProcessorNs();
+
   // Counts the iterations of a loop that re-reads the BIOS tick count over
   // one standard tick (the machine's speed measure).
   virtual uint32_t CountTickLoop() = 0;
@@ -158,12 +180,21 @@ class TMachine {
   void SetHeldBusy(uint16_t word) { HeldBusy = word; }
   TFaultLocator Locator = nullptr;
 
+ protected:
+  // Entry points of the interrupt path the machine runs before interrupts
+  // go off and after they come on again (see TPosixMachine::HandlerPathCode).
+  static int InterruptPathCode(const void** out, int room);
+  void EnableInterruptsAt(TFlowPlace place);
+  void DeliverPending(TFlowPlace place);
+
  private:
-  void DeliverPending();
+  // The machine whose interrupt runs (the BIOS handler advances its count).
+  static TMachine* volatile Interrupting;
 
   volatile std::sig_atomic_t Enabled = 1;
   volatile std::sig_atomic_t Pending = 0;
-  volatile std::sig_atomic_t InterruptedBusy = 0;
+  volatile TFlowPlace Place = TFlowPlace::Safe;
+  THandler RetryHandler = nullptr;
   volatile uint32_t BiosTickCount = 0;
   volatile uint32_t BusyCount = 0;
   uint16_t HeldBusy = 0;

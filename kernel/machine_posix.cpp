@@ -1,16 +1,22 @@
 #include "kernel/machine_posix.h"
 
+#include <dlfcn.h>
 #include <link.h>
 #include <linux/kd.h>
 #include <malloc.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <new>
 
+#include "kernel/dispatcher.h"
 #include "kernel/fatal.h"
 #include "kernel/stack.h"
 
@@ -48,11 +54,9 @@ alignas(16) std::byte AltStack[kAltStackBytes];
 struct sigaction PreviousSegv {};
 struct sigaction PreviousBus {};
 
-QUORIN_SWITCH_SECTION void TimerSignalHandler(int, siginfo_t*, void* context) {
+QUORIN_SWITCH_SECTION void TimerSignalHandler(int, siginfo_t* info, void* context) {
   const int savedErrno = errno;
-  const auto* uc = static_cast<const ucontext_t*>(context);
-  Instance->OnTimerSignal(reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]),
-                         reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RSP]));
+  Instance->OnTimerSignal(info, context);
   errno = savedErrno;
 }
 
@@ -64,22 +68,65 @@ void FaultHandler(int signal, siginfo_t* info, void* context) {
   sigaction(signal, signal == SIGSEGV ? &PreviousSegv : &PreviousBus, nullptr);
 }
 
-struct TTextRange {
-  uintptr_t Low = UINTPTR_MAX;
-  uintptr_t High = 0;
+// The executable segments of the main executable (the first object
+// dl_iterate_phdr reports) and of the module that holds Anchor.
+struct TOwnQuery {
+  uintptr_t Anchor = 0;
+  TCodeMap* Map = nullptr;
+  bool First = true;
 };
 
-// The first object dl_iterate_phdr reports is the main executable.
-int FindMainText(dl_phdr_info* info, std::size_t, void* data) {
-  auto* range = static_cast<TTextRange*>(data);
+int FindOwnText(dl_phdr_info* info, std::size_t, void* data) {
+  auto* q = static_cast<TOwnQuery*>(data);
+  TCodeRange text{UINTPTR_MAX, 0};
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& ph = info->dlpi_phdr[i];
     if (ph.p_type != PT_LOAD || (ph.p_flags & PF_X) == 0) continue;
     const uintptr_t low = info->dlpi_addr + ph.p_vaddr;
-    range->Low = std::min(range->Low, low);
-    range->High = std::max(range->High, uintptr_t(low + ph.p_memsz));
+    text.Low = std::min(text.Low, low);
+    text.High = std::max(text.High, uintptr_t(low + ph.p_memsz));
   }
-  return 1;
+  if ((q->First || text.Holds(q->Anchor)) && text.Low < text.High && !q->Map->OwnCode(text.Low))
+    q->Map->AddOwn(text);
+  q->First = false;
+  return 0;
+}
+
+// Routines a tick must never switch inside: if one lies in own code the
+// program was linked so that the decision cannot tell it apart.
+constexpr const char* kNonReentrantRoutines[] = {
+    "malloc", "free", "calloc", "realloc", "_Znwm", "_ZdlPv", "_ZdlPvm", "fprintf", "fwrite", "fputs",
+    "fflush", "printf", "pthread_mutex_lock", "pthread_mutex_unlock", "__cxa_allocate_exception",
+    "__cxa_throw", "_Unwind_RaiseException",
+};
+
+// Adds the frame rules of each reentrant routine: the definition own code
+// calls (which may be a sanitizer's wrapper) and the C or maths library's
+// own, each followed through a leading jump to the body behind it.
+void AddReentrantRoutines(TCodeMap& map) {
+  void* libraries[] = {RTLD_DEFAULT, dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD),
+                       dlopen("libm.so.6", RTLD_LAZY | RTLD_NOLOAD)};
+  TFrameRule rules[64];
+  for (std::size_t i = 0; i < kReentrantRoutineCount; ++i) {
+    for (void* library : libraries) {
+      if (library == nullptr) continue;
+      const auto* code = static_cast<const uint8_t*>(dlsym(library, kReentrantRoutines[i]));
+      for (int hop = 0; code != nullptr && hop < 3; ++hop) {
+        if (map.OwnCode(reinterpret_cast<uintptr_t>(code))) break;
+        const int n = FrameRulesOf(code, rules, int(sizeof rules / sizeof rules[0]));
+        if (n > 0) map.AddRules(rules, n);
+        // endbr64, then a jump to the body: follow it.
+        const uint8_t* at = code;
+        if (at[0] == 0xf3 && at[1] == 0x0f && at[2] == 0x1e && at[3] == 0xfa) at += 4;
+        if (at[0] != 0xe9) break;
+        int32_t rel;
+        std::memcpy(&rel, at + 1, sizeof rel);
+        code = at + 5 + rel;
+      }
+    }
+  }
+  for (std::size_t k = 1; k < sizeof libraries / sizeof libraries[0]; ++k)
+    if (libraries[k] != nullptr) dlclose(libraries[k]);
 }
 
 timespec PeriodOf(uint16_t divisor) {
@@ -110,16 +157,38 @@ void StopTimerAtExit() { Instance->Shutdown(); }
 void TPosixMachine::Shutdown() {
   DisableInterrupts();
   if (TimerCreated) timer_delete(Timer);
+  if (RetryCreated) timer_delete(RetryTimer);
   TimerCreated = false;
+  RetryCreated = false;
+}
+
+void TPosixMachine::MapCode() {
+  Code.Clear();
+  TOwnQuery own;
+  own.Anchor = reinterpret_cast<uintptr_t>(&TimerTick);
+  own.Map = &Code;
+  dl_iterate_phdr(&FindOwnText, &own);
+  Code.SetHandlerPath(TCodeRange{reinterpret_cast<uintptr_t>(__start_quorin_switch),
+                                 reinterpret_cast<uintptr_t>(__stop_quorin_switch)});
+  TNamedCode routines[sizeof kNonReentrantRoutines / sizeof kNonReentrantRoutines[0]];
+  int count = 0;
+  for (const char* name : kNonReentrantRoutines)
+    routines[count++] = TNamedCode{name, reinterpret_cast<uintptr_t>(dlsym(RTLD_DEFAULT, name))};
+  // Without a dynamic symbol table (a static program) the addresses the
+  // program itself uses are the ones that count.
+  routines[0].Address = routines[0].Address != 0 ? routines[0].Address : reinterpret_cast<uintptr_t>(&malloc);
+  routines[7].Address = routines[7].Address != 0 ? routines[7].Address : reinterpret_cast<uintptr_t>(&fprintf);
+  if (const char* inside = FirstOwnRoutine(Code, routines, count); inside != nullptr)
+    FatalStop("Quorin kernel: the program's own code holds the runtime routine the tick must never switch "
+              "inside (link the C and C++ runtimes as shared libraries): ",
+              inside);
+  AddReentrantRoutines(Code);
 }
 
 void TPosixMachine::Open() {
   if (Opened) return;
   Opened = true;
-  TTextRange text;
-  dl_iterate_phdr(&FindMainText, &text);
-  TextLow = text.Low;
-  TextHigh = text.High;
+  MapCode();
 
   time_t now = time(nullptr);
   tm local{};
@@ -135,7 +204,10 @@ void TPosixMachine::Open() {
   sigset_t unblock;
   sigemptyset(&unblock);
   sigaddset(&unblock, SignalNumber);
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  sigset_t normal;
+  sigprocmask(SIG_UNBLOCK, &unblock, &normal);
+  sigdelset(&normal, SignalNumber);
+  std::memcpy(&NormalMask, &normal, sizeof NormalMask);
 
   stack_t alt{};
   alt.ss_sp = AltStack;
@@ -145,14 +217,19 @@ void TPosixMachine::Open() {
   fault.sa_sigaction = &FaultHandler;
   fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&fault.sa_mask);
+  sigaddset(&fault.sa_mask, SignalNumber);  // no tick inside the fault handler
   sigaction(SIGSEGV, &fault, &PreviousSegv);
   sigaction(SIGBUS, &fault, &PreviousBus);
 
+  // Each timer's value tells its signals from any other sender's.
   sigevent event{};
   event.sigev_notify = SIGEV_THREAD_ID;
   event.sigev_signo = SignalNumber;
   event._sigev_un._tid = gettid();  // the field glibc leaves unnamed
+  event.sigev_value.sival_ptr = &Timer;
   TimerCreated = timer_create(CLOCK_MONOTONIC, &event, &Timer) == 0;
+  event.sigev_value.sival_ptr = &RetryTimer;
+  RetryCreated = timer_create(CLOCK_MONOTONIC, &event, &RetryTimer) == 0;
   timespec resolution{};
   FastTimer = TimerCreated && clock_getres(CLOCK_MONOTONIC, &resolution) == 0 &&
               Nanoseconds(resolution) <= kNsPerSecond / 1000;
@@ -163,24 +240,62 @@ void TPosixMachine::Open() {
   atexit(&StopTimerAtExit);
 }
 
-bool TPosixMachine::OwnCode(const void* pc) const {
-  const auto a = reinterpret_cast<uintptr_t>(pc);
-  return a >= TextLow && a < TextHigh;
+QUORIN_SWITCH_SECTION TFlowPlace TPosixMachine::PlaceOf(const void* context) const {
+  const auto* uc = static_cast<const ucontext_t*>(context);
+  TInterruptedState state;
+  state.Pc = uintptr_t(uc->uc_mcontext.gregs[REG_RIP]);
+  state.Sp = uintptr_t(uc->uc_mcontext.gregs[REG_RSP]);
+  state.Fp = uintptr_t(uc->uc_mcontext.gregs[REG_RBP]);
+  // Inside another signal handler the blocked signals and the stack belong
+  // to that handler's moment: another flow must not inherit them.
+  uint64_t mask;
+  __builtin_memcpy(&mask, &uc->uc_sigmask, sizeof mask);
+  const auto alt = reinterpret_cast<uintptr_t>(AltStack);
+  if (mask != NormalMask || (state.Sp >= alt && state.Sp - alt < kAltStackBytes)) return TFlowPlace::Handler;
+  const TFlowPlace place = Code.PlaceOf(state);
+  if (place != TFlowPlace::Foreign) return place;
+  // The idle halt waits in the runtime yet holds no lock.
+  const auto halted = reinterpret_cast<uintptr_t>(HaltFrame);
+  return halted != 0 && state.Sp < halted && halted - state.Sp < uintptr_t(kHaltZone) ? TFlowPlace::Safe
+                                                                                     : TFlowPlace::Foreign;
 }
 
-QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const void* pc, const void* sp) {
-  const char* at = static_cast<const char*>(pc);
-  bool busy;
-  if (at >= __start_quorin_switch && at < __stop_quorin_switch) {
-    busy = true;
-  } else if (OwnCode(pc)) {
-    busy = false;
-  } else {
-    const std::byte* halted = HaltFrame;
-    const auto* s = static_cast<const std::byte*>(sp);
-    busy = !(halted != nullptr && s < halted && halted - s < kHaltZone);
-  }
-  TimerInterrupt(busy);
+QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const siginfo_t* info, const void* context) {
+  if (info->si_code != SI_TIMER) return;  // sent by someone, not by a timer
+  if (info->si_value.sival_ptr == &Timer)
+    TimerInterrupt(PlaceOf(context));
+  else if (info->si_value.sival_ptr == &RetryTimer)
+    RetryInterrupt(PlaceOf(context));
+}
+
+void TPosixMachine::ArmRetry() {
+  if (!RetryCreated) return;
+  itimerspec once{};
+  once.it_value.tv_nsec = kRetryPeriodNs;
+  timer_settime(RetryTimer, 0, &once, nullptr);
+}
+
+int TPosixMachine::HandlerPathCode(const void** out, int room) {
+  TPosixMachine& m = TheMachine();
+  const TCodeMap& map = m.Code;
+  const void* code[16];
+  int n = 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  // Member functions by address (a GCC extension, here only to check them).
+  code[n++] = reinterpret_cast<const void*>(&TimerSignalHandler);
+  code[n++] = reinterpret_cast<const void*>(&MayTickSwitch);
+  code[n++] = reinterpret_cast<const void*>(m.*(&TPosixMachine::OnTimerSignal));
+  code[n++] = reinterpret_cast<const void*>(m.*(&TPosixMachine::PlaceOf));
+  code[n++] = reinterpret_cast<const void*>(map.*(&TCodeMap::PlaceOf));
+  code[n++] = reinterpret_cast<const void*>(map.*(&TCodeMap::OwnCode));
+  code[n++] = reinterpret_cast<const void*>(map.*(&TCodeMap::RuleFor));
+#pragma GCC diagnostic pop
+  n += InterruptPathCode(code + n, int(sizeof code / sizeof code[0]) - n);
+  const int count = std::min(n, room);
+  for (int i = 0; i < count; ++i) out[i] = code[i];
+  return count;
 }
 
 void TPosixMachine::OnFault(const void* address, const void* sp) {
@@ -241,6 +356,19 @@ uint32_t TPosixMachine::CountTickLoop() {
   uint32_t iterations = 0;
   while (BiosTicks() == start) ++iterations;
   return iterations;
+}
+
+uint64_t TPosixMachine::ProcessorNs() {
+  timespec ts{};
+  long result;
+  // The system call itself, not the C runtime's wrapper: the address a tick
+  // interrupts is then the program's own, and errno is left alone.
+  asm volatile("syscall"
+               : "=a"(result)
+               : "0"(long(SYS_clock_gettime)), "D"(long(CLOCK_THREAD_CPUTIME_ID)), "S"(&ts)
+               : "rcx", "r11", "memory");
+  if (result != 0) return TMachine::ProcessorNs();
+  return uint64_t(ts.tv_sec) * 1'000'000'000u + uint64_t(ts.tv_nsec);
 }
 
 void TPosixMachine::Halt(int wakeFd) {

@@ -11,11 +11,27 @@
 // restored) is the timer interrupt: it runs on the interrupted flow's stack
 // and the kernel may switch right there.
 //
-// DOS busy word: non-zero while the interrupted instruction lies outside the
-// main executable's text (libc, libstdc++, the vDSO, any shared library: they
-// may hold locks), inside the timer handler and switch routines (the section
-// quorin_switch), or while the busy count is raised. The idle halt is the
-// exception: a tick that lands in it may switch.
+// Where a tick found the flow (the answer MayTickSwitch takes, in
+// kernel/tick_decision.h): Safe in the program's own code (the main
+// executable's text, and the kernel's module if it is a shared library), in
+// a reentrant memory, string or maths routine of the runtime that own code
+// called (its caller found exactly from the routine's unwind table), and in
+// the idle halt; Handler inside the section quorin_switch (the timer handler,
+// the decision, the switch routines) or when the interrupted signal mask is
+// not the program's normal one (another signal handler runs) or the flow
+// stood on the alternate signal stack; Foreign anywhere else (the allocator,
+// stdio, the loader, libstdc++: they may hold locks). A deferred tick asks
+// for retries every kRetryPeriodNs until the switch can be made.
+//
+// Only the machine's own timers are taken as interrupts: a signal is a tick
+// when it comes from a POSIX timer (SI_TIMER) with the tick timer's value,
+// a retry with the retry timer's; whatever else sends SIGRTMIN + 2 is
+// ignored.
+//
+// At start the machine checks that the allocator, operator new, stdio and
+// the mutex routines lie outside its own code (a program linked with
+// -static or -static-libstdc++ would make them pre-emptible) and stops with
+// a message naming the first that does not.
 //
 // Stack overflow: SIGSEGV and SIGBUS are handled on an alternate signal
 // stack; a fault in a process's guard page (or with the stack pointer there)
@@ -33,6 +49,12 @@ namespace quorin {
 // with their stacks, small enough for the memory indicator's 7 digits.
 constexpr uint32_t kHeapBudget = 9u * 1024u * 1024u;
 
+// How soon a tick that had to defer its switch looks again. Short against
+// any tick period, so the switch comes soon after it becomes safe; long
+// against a signal's cost (a few microseconds), so a flow that stays in
+// foreign code pays a few percent while a switch waits.
+constexpr long kRetryPeriodNs = 50000;
+
 class TPosixMachine final : public TMachine {
  public:
   TPosixMachine() = default;
@@ -49,31 +71,44 @@ class TPosixMachine final : public TMachine {
   uint32_t HeapFree() override;
   uint32_t HeapLargestBlock() override { return HeapFree(); }
   uint32_t CountTickLoop() override;
+  // The program's thread's processor clock, read by a system call made from
+  // the program's own code, so that a tick landing in the read may still
+  // switch (a tick inside the C runtime may not).
+  uint64_t ProcessorNs() override;
   void Halt(int wakeFd) override;
+  void ArmRetry() override;
 
   // Stops the timer for good, with interrupts off (done at exit).
   void Shutdown();
 
   int TimerSignal() const { return SignalNumber; }
   // The timer signal's handler body (public for the handler function only).
-  void OnTimerSignal(const void* pc, const void* sp);
+  void OnTimerSignal(const siginfo_t* info, const void* context);
   void OnFault(const void* address, const void* sp);
+  // Where a tick with this signal context found the flow.
+  TFlowPlace PlaceOf(const void* context) const;
+  const TCodeMap& CodeMap() const { return Code; }
+  // Entry points of the code a tick runs before interrupts are off and
+  // after they are on again; all must lie in the section quorin_switch.
+  static int HandlerPathCode(const void** out, int room);
 
  protected:
   void ProgramTimer(uint16_t divisor) override;
   void SoundSpeaker(uint16_t hz) override;
 
  private:
-  bool OwnCode(const void* pc) const;
+  void MapCode();
 
   bool Opened = false;
   bool FastTimer = false;
   bool TimerCreated = false;
+  bool RetryCreated = false;
   timer_t Timer{};
+  timer_t RetryTimer{};
   int SignalNumber = 0;
   int64_t UtcOffsetSeconds = 0;
-  uintptr_t TextLow = 0;
-  uintptr_t TextHigh = 0;
+  uint64_t NormalMask = 0;  // the thread's signal mask outside any handler
+  TCodeMap Code;
   // The stack position of a flow halted in Halt, nullptr when none is.
   const std::byte* volatile HaltFrame = nullptr;
   bool (*MouseProbe)() = nullptr;

@@ -16,8 +16,18 @@ class TSimMachine final : public TMachine {
 
   void Open() override {}
 
-  // Raises one timer interrupt, as the interval timer would.
-  void Tick() { TimerInterrupt(false); }
+  // Raises one timer interrupt, as the interval timer would; busy: as if it
+  // landed in foreign code (the allocator, a stream).
+  void Tick(bool busy = false) { TimerInterrupt(busy ? TFlowPlace::Foreign : TFlowPlace::Safe); }
+  void TickAt(TFlowPlace place) { TimerInterrupt(place); }
+  // Raises the retry interrupt the kernel asked for (whether or not it
+  // asked), and forgets the request.
+  void Retry(bool busy = false) {
+    RetryAsked = false;
+    RetryInterrupt(busy ? TFlowPlace::Foreign : TFlowPlace::Safe);
+  }
+  void ArmRetry() override { RetryAsked = true; }
+  bool RetryArmed() const { return RetryAsked; }
 
   // Real-time clock: the time of day and date it shows, and how far it
   // moves on at every time reading (so that waits for a clock change end).
@@ -49,6 +59,21 @@ class TSimMachine final : public TMachine {
   uint32_t HeapFree() override { return FreeBytes; }
   uint32_t HeapLargestBlock() override { return LargestBlock; }
   uint32_t CountTickLoop() override { return LoopCount; }
+  // The processor clock moves on by a fixed step at every reading, so that
+  // busy waits measured against it end after a known number of readings.
+  uint64_t ProcessorNs() override {
+    ProcessorClockNs += ProcessorStepNs;
+    if (JumpIn > 0 && --JumpIn == 0) ProcessorClockNs += JumpNs;
+    return ProcessorClockNs;
+  }
+  void SetProcessorStep(uint64_t nsPerReading) { ProcessorStepNs = nsPerReading; }
+  // Time spent elsewhere (another flow on the processor): the readings-th
+  // reading from now shows ns more than the step.
+  void JumpProcessor(uint64_t ns, int readings) {
+    JumpNs = ns;
+    JumpIn = readings;
+  }
+  uint64_t ProcessorClock() const { return ProcessorClockNs; }
   // Halting lets one tick pass.
   void Halt(int) override {
     ++Halts;
@@ -72,9 +97,14 @@ class TSimMachine final : public TMachine {
   uint32_t FreeBytes = 8u << 20;
   uint32_t LargestBlock = 8u << 20;
   uint32_t LoopCount = 65536;
+  uint64_t ProcessorClockNs = 0;
+  uint64_t ProcessorStepNs = 10'000;
+  uint64_t JumpNs = 0;
+  int JumpIn = 0;
   uint16_t LastDivisor = 0;
   uint32_t Programs = 0;
   uint32_t Halts = 0;
+  bool RetryAsked = false;
 };
 
 }  // namespace quorin

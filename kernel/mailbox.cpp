@@ -13,16 +13,26 @@ namespace quorin {
 
 namespace {
 
-// A wait's deadline, fixed once at its start. Compared by the difference,
-// so that it holds across a wrap of the clock.
+// A wait's deadline, fixed when the wait begins: at the first attempt that
+// fails, so that an attempt which succeeds at once never reads the clock.
+// Compared by the difference, so that it holds across a wrap of the clock.
 class TDeadline {
  public:
-  explicit TDeadline(int16_t timeoutMs) : Unlimited(timeoutMs < 0), At(uint32_t(NowMs()) + uint32_t(timeoutMs)) {}
-  bool Passed() const { return !Unlimited && int32_t(uint32_t(NowMs()) - At) >= 0; }
+  explicit TDeadline(int16_t timeoutMs) : TimeoutMs(timeoutMs) {}
+  bool Passed() {
+    if (TimeoutMs < 0) return false;
+    const uint32_t now = uint32_t(NowMs());
+    if (!Fixed) {
+      At = now + uint32_t(TimeoutMs);
+      Fixed = true;
+    }
+    return int32_t(now - At) >= 0;
+  }
 
  private:
-  bool Unlimited;
-  uint32_t At;
+  int16_t TimeoutMs;
+  bool Fixed = false;
+  uint32_t At = 0;
 };
 
 // Whether p is still the registered process whose serial was id. The table
@@ -59,7 +69,7 @@ TMessage* WaitOnOwnBox(int16_t timeoutMs, KernelResult& result, Take take) {
   if (CurrentProcess == nullptr || CurrentProcess->MailBox == nullptr) return nullptr;
   TMailBox& box = *CurrentProcess->MailBox;
   const TWaitFlag receiving(psReceiving);
-  const TDeadline deadline(timeoutMs);
+  TDeadline deadline(timeoutMs);
   for (;;) {
     if (TMessage* m = take(box)) {
       result = krOk;
@@ -113,24 +123,35 @@ TMessage* TMailBox::Remove(uint16_t i) {
   return m;
 }
 
-KernelResult PutMessage(TMessage* message, TMailBox& box) {
+namespace {
+
+// PutMessage and GetMessage for callers that hold the switch lock already.
+KernelResult PutLocked(TMessage* message, TMailBox& box) {
   if (message == nullptr) return krOk;
-  TSwitchLocked locked;
   if (box.Closed) return krBoxClosed;
   return box.PushNewest(message) ? krOk : krBoxFull;
 }
 
+TMessage* GetLocked(const char* senderName, TMailBox& box) {
+  const bool anySender = senderName == nullptr || senderName[0] == '\0';
+  for (uint16_t i = box.Count(); i-- > 0;)
+    if (anySender || box.At(i)->FromSender(senderName)) return box.Remove(i);
+  return nullptr;
+}
+
+}  // namespace
+
+KernelResult PutMessage(TMessage* message, TMailBox& box) {
+  if (message == nullptr) return krOk;
+  TSwitchLocked locked;
+  return PutLocked(message, box);
+}
+
 TMessage* GetMessage(const char* senderName, KernelResult& result, TMailBox& box) {
   TSwitchLocked locked;
-  result = krBoxEmpty;
-  const bool anySender = senderName == nullptr || senderName[0] == '\0';
-  for (uint16_t i = box.Count(); i-- > 0;) {
-    if (anySender || box.At(i)->FromSender(senderName)) {
-      result = krOk;
-      return box.Remove(i);
-    }
-  }
-  return nullptr;
+  TMessage* m = GetLocked(senderName, box);
+  result = m != nullptr ? krOk : krBoxEmpty;
+  return m;
 }
 
 KernelResult SendMessage(const char* target, int16_t timeoutMs, TMessage* message) {
@@ -147,14 +168,14 @@ KernelResult SendMessage(const char* target, int16_t timeoutMs, TMessage* messag
     self->OutMessage = message;
   }
   const TWaitFlag sending(psSending);
-  const TDeadline deadline(timeoutMs);
+  TDeadline deadline(timeoutMs);
   KernelResult result;
   for (;;) {
     if (!StillRegistered(to, toId)) {
       result = krProcessNotFound;
       break;
     }
-    result = PutMessage(message, *to->MailBox);
+    result = PutLocked(message, *to->MailBox);
     if (result == krOk || deadline.Passed()) break;
     Yield();
   }
@@ -163,10 +184,7 @@ KernelResult SendMessage(const char* target, int16_t timeoutMs, TMessage* messag
 }
 
 TMessage* ReceiveMessage(const char* senderName, int16_t timeoutMs, KernelResult& result) {
-  return WaitOnOwnBox(timeoutMs, result, [senderName](TMailBox& box) {
-    KernelResult found;
-    return GetMessage(senderName, found, box);
-  });
+  return WaitOnOwnBox(timeoutMs, result, [senderName](TMailBox& box) { return GetLocked(senderName, box); });
 }
 
 TMessage* WaitReply(int32_t number, int16_t timeoutMs, KernelResult& result) {

@@ -14,6 +14,20 @@
 namespace quorin {
 
 uint16_t MainSwitchLock = 0;
+volatile uint32_t DelayClock = 0;
+volatile bool RunSetStale = true;
+
+void TDelay::Set(int16_t v) {
+  TInterruptsOff off;
+  if (v > 0) {
+    Wake = DelayClock + uint32_t(v);
+    Counting = 1;
+  } else {
+    Fixed = v;
+    Counting = 0;
+  }
+  MarkRunSetStale();
+}
 
 namespace {
 
@@ -139,9 +153,20 @@ uint16_t BytesToParas(uint16_t bytes) { return uint16_t(bytes / 16 + 1); }
 
 bool LowMemory() { return Machine().HeapLargestBlock() < kLowMemoryBytes; }
 
+// In the units of the stack the process asked for: the block is StackSize
+// times the stack scale with the signal reserve below it (a tick's frames
+// land beneath the body's deepest one), so the never-written bytes above the
+// reserve, scaled down, are what the body has left. The scan counts the
+// first word that differs with the leading run of fill words.
 uint32_t StackFree(const TProcess* p) {
   if (p == nullptr) return 0;
-  return p->Stack.NeverWritten();
+  const uint32_t block = p->Stack.Size();
+  const uint32_t run = p->Stack.NeverWritten();
+  if (run >= block) return p->StackSize;
+  const uint32_t examined = run + 2;
+  const uint32_t body = std::min<uint32_t>(block, uint32_t(p->StackSize) * kStackScale);
+  const uint32_t reserve = block - body;
+  return std::min<uint32_t>(p->StackSize, examined > reserve ? (examined - reserve) / kStackScale : 0);
 }
 
 TProcess* GetCurrentProcess() { return CurrentProcess; }

@@ -3,6 +3,7 @@
 // a stack of its own, an optional mailbox, a body and the body's parameter.
 // Its control operations are virtual so that a process type can extend or
 // disable them.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -36,6 +37,87 @@ constexpr uint32_t kLowMemoryBytes = 16384;
 constexpr int kMaxNameLength = 255;
 
 using TProcessBody = void (*)();
+
+// --- The run fields: State, LockCount and Delay decide whether a process
+// may be chosen. They read and assign like the plain numbers they stand
+// for; a write that may change the answer marks the system table's set of
+// choosable entries out of date (RunSetStale), and the next choice rebuilds
+// it. Sleeps are kept as wake-up counts of DelayClock, so that a tick
+// advances one counter instead of every Delay. ---
+
+// Advanced by one wherever a tick counts the delays down (the tick in the
+// pre-emptive modes, PollTick in the Pseudo mode); a sleeping process wakes
+// when it reaches the count kept in its Delay.
+extern volatile uint32_t DelayClock;
+// True when some entry may have become choosable or stopped being so since
+// the system table's set was built.
+extern volatile bool RunSetStale;
+
+inline void MarkRunSetStale() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // the field first, then the mark
+  RunSetStale = true;
+}
+
+// The State word.
+class TRunState {
+ public:
+  operator uint16_t() const { return Value; }
+  TRunState& operator=(uint16_t v) {
+    const bool runChange = ((v ^ Value) & psRunMask) != 0;
+    Value = v;
+    if (runChange) MarkRunSetStale();
+    return *this;
+  }
+  TRunState& operator|=(uint16_t bits) { return *this = uint16_t(Value | bits); }
+  TRunState& operator&=(uint16_t bits) { return *this = uint16_t(Value & bits); }
+
+ private:
+  uint16_t Value = psPassive;
+};
+
+// The LockCount: only its passing between zero and non-zero matters.
+class TLockCount {
+ public:
+  operator uint16_t() const { return Value; }
+  TLockCount& operator=(uint16_t v) {
+    const bool change = (v == 0) != (Value == 0);
+    Value = v;
+    if (change) MarkRunSetStale();
+    return *this;
+  }
+  TLockCount& operator++() { return *this = uint16_t(Value + 1); }
+  TLockCount& operator--() { return *this = uint16_t(Value - 1); }
+
+ private:
+  uint16_t Value = 0;
+};
+
+// The Delay: reads as the ticks left to sleep (0 awake, -1 until resumed);
+// a positive value is kept as the DelayClock count at which it reaches 0.
+class TDelay {
+ public:
+  operator int16_t() const {
+    if (Counting == 0) return Fixed;
+    const int32_t left = int32_t(Wake - DelayClock);
+    return left > 0 ? int16_t(left) : int16_t(0);
+  }
+  TDelay& operator=(int16_t v) {
+    Set(v);
+    return *this;
+  }
+  TDelay& operator--() { return *this = int16_t(int16_t(*this) - 1); }
+  // Whether the value counts down, and the count at which it reaches 0.
+  bool CountingDown() const { return Counting != 0; }
+  uint32_t WakeCount() const { return Wake; }
+
+ private:
+  // With interrupts off: no tick between the clock's reading and the store.
+  // Marks the set out of date: the value or the moment of waking changed.
+  void Set(int16_t v);
+  uint32_t Wake = 0;
+  int16_t Fixed = 0;     // the value when it does not count down (0 or negative)
+  uint8_t Counting = 0;
+};
 
 class TProcess {
  public:
@@ -71,12 +153,12 @@ class TProcess {
   // Fields. Outside the dispatcher they are read and written under the
   // switch lock; the tick changes Delay, TimeLeft, Priority at any tick.
   std::unique_ptr<char[]> Name;  // never empty; unique within the system table
-  uint16_t State = psPassive;
+  TRunState State;
   uint16_t Priority = 0;   // 0 highest; 65535 after an overrun
-  uint16_t LockCount = 0;  // not runnable while non-zero
+  TLockCount LockCount;    // not runnable while non-zero
   uint16_t TimeLimit = 0;  // ticks it may run without giving up the processor
   uint16_t TimeLeft = 0;   // countdown of TimeLimit
-  int16_t Delay = 0;       // ticks left to sleep; -1: until resumed
+  TDelay Delay;            // ticks left to sleep; -1: until resumed
   TMessage* OutMessage = nullptr;  // owned by the mailbox module
   TMailBox* MailBox = nullptr;     // owned by the mailbox module
   uint16_t StackSize = 0;  // asked size in 16-bit-machine bytes, 256..32768
@@ -122,7 +204,9 @@ KernelResult StartProcess(TProcess* p);
 
 uint16_t BytesToParas(uint16_t bytes);  // bytes div 16 + 1
 bool LowMemory();                       // largest free block < 16384 bytes
-// Bytes of P's stack block never written (the block's size while unused).
+// What is left of P's stack, in the 16-bit-machine bytes of StackSize: its
+// StackSize while the stack was never written, near 0 near an overflow. The
+// low-water mark over the whole life of the process.
 uint32_t StackFree(const TProcess* p);
 
 // The name of the process whose stack a fault at address (stack pointer sp)

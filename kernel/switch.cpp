@@ -1,10 +1,14 @@
 #include "kernel/switch.h"
 
+#include <cxxabi.h>
+
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 
 #include "kernel/context.h"
 #include "kernel/dispatcher.h"
+#include "kernel/fatal.h"
 #include "kernel/machine.h"
 
 #if defined(QUORIN_ASAN)
@@ -27,6 +31,21 @@ std::size_t MainStackSize = 0;
 bool LeavingMain = false;
 #endif
 
+// The C++ runtime's record of caught and uncaught exceptions is kept per
+// thread, so all flows share one. Each switch carries it: a flow switched
+// inside a catch block (or while an exception unwinds through it) gets its
+// own record back when it resumes, and a new flow starts with none. The
+// record's layout is the C++ ABI's.
+struct TExceptionRecord {
+  void* Caught;
+  unsigned int Uncaught;
+};
+
+TExceptionRecord* ExceptionRecord() {
+  static_assert(sizeof(TExceptionRecord) == 2 * sizeof(void*));
+  return reinterpret_cast<TExceptionRecord*>(abi::__cxa_get_globals());
+}
+
 // Runs first in every context that a switch resumes or starts.
 inline void FinishSwitch([[maybe_unused]] void* fakeStack) {
 #if defined(QUORIN_ASAN)
@@ -47,6 +66,7 @@ void ProcessStartup(void* arg) {
   FinishSwitch(nullptr);
   auto* p = static_cast<TProcess*>(arg);
   errno = 0;
+  *ExceptionRecord() = TExceptionRecord{nullptr, 0};
   Machine().EnableInterrupts();
   if (p->Entry != nullptr) p->Entry();
   // A body must never return. One that does ends its process, whatever its
@@ -57,6 +77,13 @@ void ProcessStartup(void* arg) {
 }  // namespace
 
 void SwitchContext(TProcess* from, bool abandoned, TProcess* to, bool start) {
+  // The contracts every caller must keep; a broken one would corrupt a
+  // stack long before anything showed.
+  if (Machine().InterruptsEnabled()) Panic("SwitchContext called with interrupts enabled");
+  if (!abandoned && from != CurrentProcess) Panic("SwitchContext: the context to leave is not the running one");
+  if (start && (to == nullptr || !to->Stack.Allocated())) Panic("SwitchContext: starting a process without a stack");
+  if (!start && to != nullptr && to->SavedSP == nullptr && to != from)
+    Panic("SwitchContext: resuming a process that was never started");
   CurrentProcess = to;
   if (to == from && !start && !abandoned) return;
   // Starting the running process afresh abandons its present context.
@@ -71,6 +98,8 @@ void SwitchContext(TProcess* from, bool abandoned, TProcess* to, bool start) {
     load = to != nullptr ? to->SavedSP : MainContext;
   }
   const int savedErrno = errno;
+  TExceptionRecord* const record = ExceptionRecord();
+  const TExceptionRecord savedRecord = *record;
   void* fakeStack = nullptr;
 #if defined(QUORIN_ASAN)
   LeavingMain = from == nullptr && !dying;
@@ -79,6 +108,7 @@ void SwitchContext(TProcess* from, bool abandoned, TProcess* to, bool start) {
 #endif
   QuorinSwitch(save, load);
   FinishSwitch(fakeStack);
+  *record = savedRecord;
   errno = savedErrno;
 }
 

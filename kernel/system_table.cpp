@@ -1,5 +1,6 @@
 #include "kernel/system_table.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "kernel/machine.h"
@@ -7,6 +8,57 @@
 namespace quorin {
 
 TSystemTable* SystemTable = nullptr;
+
+namespace {
+
+// The earliest wake-up among the sleepers the last rebuild saw.
+bool WakeKnown = false;
+uint32_t NextWake = 0;
+
+}  // namespace
+
+void CountDelayTick() {
+  const uint32_t now = DelayClock + 1;
+  DelayClock = now;
+  if (WakeKnown && int32_t(now - NextWake) >= 0) MarkRunSetStale();
+}
+
+TSystemTable::TSystemTable() { MarkRunSetStale(); }
+
+void TSystemTable::RebuildChoosable() {
+  RunSetStale = false;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Choosable = {};
+  WakeKnown = false;
+  const uint32_t now = DelayClock;
+  for (int16_t i = 0; i < Count(); ++i) {
+    const TProcess* p = At(i);
+    const uint16_t run = p->State & psRunMask;
+    if (run == psRestart || (run == psActive && p->LockCount == 0 && p->Delay == 0)) {
+      Choosable[i >> 6] |= uint64_t(1) << (i & 63);
+    } else if (p->Delay.CountingDown() && int32_t(p->Delay.WakeCount() - now) > 0) {
+      const uint32_t wake = p->Delay.WakeCount();
+      if (!WakeKnown || int32_t(wake - NextWake) < 0) NextWake = wake;
+      WakeKnown = true;
+    }
+  }
+}
+
+int16_t TSystemTable::FirstChoosable(int16_t from) {
+  if (RunSetStale) RebuildChoosable();
+  if (from < 0) from = 0;
+  if (from >= Count()) return Count();
+  int word = from >> 6;
+  uint64_t bits = Choosable[word] & (~uint64_t(0) << (from & 63));
+  for (;;) {
+    if (bits != 0) {
+      const int i = word * 64 + __builtin_ctzll(bits);
+      return i < Count() ? int16_t(i) : Count();
+    }
+    if (++word == kWords) return Count();
+    bits = Choosable[word];
+  }
+}
 
 int16_t TProcessList::IndexOf(const TProcess* p) const {
   for (int16_t i = 0; i < ItemCount; ++i)
@@ -20,6 +72,7 @@ bool TProcessList::AtInsert(int16_t i, TProcess* p) {
   for (int16_t j = ItemCount; j > i; --j) Items[j] = Items[j - 1];
   Items[i] = p;
   ++ItemCount;
+  if (this == SystemTable) MarkRunSetStale();  // positions moved
   return true;
 }
 
@@ -28,6 +81,7 @@ void TProcessList::AtDelete(int16_t i) {
   if (i < 0 || i >= ItemCount) return;
   for (int16_t j = i; j + 1 < ItemCount; ++j) Items[j] = Items[j + 1];
   --ItemCount;
+  if (this == SystemTable) MarkRunSetStale();
 }
 
 int16_t TSystemTable::Insert(TProcess* p) {

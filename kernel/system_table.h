@@ -31,7 +31,7 @@ class TProcessList {
 
 class TSystemTable : public TProcessList {
  public:
-  TSystemTable() = default;
+  TSystemTable();
   // Gives every registered process its virtual Delete, each under the
   // switch lock and looked up afresh, then destroys what remains (the
   // processes whose Delete does nothing).
@@ -43,7 +43,23 @@ class TSystemTable : public TProcessList {
   // -1 when the table is full.
   int16_t Insert(TProcess* p);
   TProcess* FindByName(const char* name) const;  // exact match; nullptr if none
+
+  // The first index from `from` on whose entry a choice may take (active,
+  // unlocked and awake, or waiting to be started); Count() when there is
+  // none. Kept as a set of table positions beside the entries, rebuilt here
+  // first when it is out of date (RunSetStale). Interrupts off.
+  int16_t FirstChoosable(int16_t from);
+
+ private:
+  void RebuildChoosable();
+  static constexpr int kWords = kSystemTableLimit / 64;
+  std::array<uint64_t, kWords> Choosable{};
 };
+
+// One tick counted against every sleep: advances DelayClock, and marks the
+// choosable set out of date when the earliest wake-up it knows comes due.
+// Interrupts off.
+void CountDelayTick();
 
 extern TSystemTable* SystemTable;
 

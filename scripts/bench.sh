@@ -1,12 +1,49 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and runs each of them.
+# Builds the benchmarks in Release and runs them, pinned to one core
+# (CORE, default 1).
+#   scripts/bench.sh [TARGET] [benchmark options...]
+# TARGET:
+#   all       every *_bench program (the default; also when the first
+#             argument is an option)
+#   hotpaths  Yield against a jump_fcontext ping-pong, Yield with sleepers
+#             (2, 16, 64, 256 processes), the message round trip against
+#             three Yield switches, and the whole tick against a bare timer
+#             signal (100 Hz, and 1000 Hz with 2, 16, 64, 256 processes)
+#   yield     the first three of hotpaths
+#   tick      the last of hotpaths
+#   idle      idle CPU of the demo against a bare timer waking ppoll, at
+#             100 and 1000 Hz, in tmux (scripts/idle_cpu.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+target=all
+if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
+  target=$1
+  shift
+fi
+core=${CORE:-1}
+QUORIN_BENCH_DEPS=1 scripts/deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j "$(nproc)"
-for b in build-bench/bench/*_bench; do
-  [ -x "$b" ] || continue
-  echo "== $b"
-  "$b" "$@"
-done
+run() {
+  echo "== $1"
+  taskset -c "$core" "$@"
+}
+case $target in
+  all)
+    for b in build-bench/bench/*_bench; do
+      [ -x "$b" ] || continue
+      run "$b" "$@"
+    done
+    ;;
+  hotpaths)
+    run build-bench/bench/kernel_hotpath_bench "$@"
+    run build-bench/bench/kernel_signal_bench --benchmark_filter=TickCost "$@"
+    ;;
+  yield) run build-bench/bench/kernel_hotpath_bench "$@" ;;
+  tick) run build-bench/bench/kernel_signal_bench --benchmark_filter=TickCost "$@" ;;
+  idle) CORE=$core scripts/idle_cpu.sh build-bench ;;
+  *)
+    echo "scripts/bench.sh: unknown target $target (all, hotpaths, yield, tick, idle)" >&2
+    exit 2
+    ;;
+esac

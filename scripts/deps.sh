@@ -9,6 +9,11 @@ command -v tmux >/dev/null       || need+=(tmux)
 [ -f /usr/include/ncursesw/curses.h ] || [ -f /usr/include/ncurses.h ] || need+=(libncurses-dev)
 [ -f /usr/include/gtest/gtest.h ]         || need+=(libgtest-dev libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# The context-switch reference of the benchmarks only (bench/); the kernel
+# never uses it.
+if [ "${QUORIN_BENCH_DEPS:-0}" = 1 ]; then
+  [ -f /usr/include/boost/context/detail/fcontext.hpp ] || need+=(libboost-context-dev)
+fi
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo

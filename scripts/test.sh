@@ -14,3 +14,7 @@ cmake -S . -B build-asan -DQUORIN_WERROR=ON -DQUORIN_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -L 'kernel|tv|app'
+
+# One minute of the random heavy user on the sanitizer build, ending with
+# Alt-X (scripts/soak.sh 30 --mode force --hz 1000 for a long one).
+python3 scripts/soak.py 1 build-asan/quorin

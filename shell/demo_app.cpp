@@ -4,10 +4,13 @@
 #include <typeinfo>
 
 #include "demos/copy_progress_dialog.h"
+#include "demos/mail_processes.h"
+#include "demos/maker.h"
 #include "demos/stream_copy.h"
 #include "demos/term_processes.h"
 #include "demos/text_copy.h"
 #include "kernel/kernel.h"
+#include "shell/about_window.h"
 #include "shell/demo_menu.h"
 #include "shell/file_service.h"
 #include "shell/proc_window.h"
@@ -38,13 +41,13 @@ constexpr TStartRoute kStartRoutes[] = {
     {cmTerm200, &StartTerm200},
     {cmTermRandom, &StartTermRandom},
     {cmTermBad, &StartTermBad},
-    {cmSender, nullptr},      // StartSender: a sender numbered N with its window
-    {cmReceiver, nullptr},    // StartReceiver: the receiver with its window, unless one exists
-    {cmRotate, nullptr},      // StartRotate: "Rotate", unless one exists
+    {cmSender, &StartSender},
+    {cmReceiver, &StartReceiver},
+    {cmRotate, &StartRotate},
     {cmTextCopy, &StartTextCopy},
     {cmStreamCopy, &StartStreamCopy},
-    {cmAbout, nullptr},       // OpenAbout: an About window with its process
-    {cmMaker, nullptr},       // StartMaker: the "Maker" process
+    {cmAbout, &OpenAbout},
+    {cmMaker, &StartMaker},
 };
 
 }  // namespace
@@ -95,8 +98,8 @@ TDemoApp::~TDemoApp() {
 }
 
 bool TDemoApp::SetupKernel() {
-  KernelMode = smReal;
-  TickRate = 100;
+  KernelMode = Kernel.Mode;
+  TickRate = Kernel.Hz;
   return true;
 }
 

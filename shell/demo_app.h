@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/clock_view.h"
+#include "shell/command_line.h"
 #include "shell/heap_view.h"
 #include "shell/multi_app.h"
 #include "shell/rate_view.h"
@@ -19,6 +20,11 @@ namespace quorin {
 
 class TDemoApp : public TMultiApp {
  public:
+  TDemoApp() = default;
+  // Starts the kernel with the given mode and rate instead of the usual
+  // Real mode at 100 Hz.
+  explicit TDemoApp(TKernelChoice kernel) : Kernel(kernel) {}
+
   // TMultiApp's steps, then the clock, mode, scan and heap indicators, the
   // "Heap View" process and OpenSystemTable.
   bool Init() override;
@@ -32,7 +38,7 @@ class TDemoApp : public TMultiApp {
   void HandleDialogRequest(tv::TEvent& event) override;
   // TMultiApp's idle step, then the mode and scan figures and the clock.
   void Idle() override;
-  // The Real mode at 100 Hz.
+  // The mode and rate of Kernel: by default the Real mode at 100 Hz.
   bool SetupKernel() override;
 
   // Opens the System Table window, or brings the open one to the front.
@@ -41,6 +47,7 @@ class TDemoApp : public TMultiApp {
   // one of CloseAllTypes (descendants stay open).
   void CloseAll();
 
+  TKernelChoice Kernel;
   // Exact types of the process-bound windows that "Close all" closes.
   std::vector<std::type_index> CloseAllTypes;
 

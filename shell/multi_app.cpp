@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <new>
 
 #include "kernel/kernel.h"
@@ -28,6 +29,11 @@ void StartDeviceProcess(const char* name, int16_t priority, TProcessBody body) {
   // The outcome is not examined; a refused process is only not leaked.
   if (p != nullptr && StartProcess(p) != krOk) delete p;
 }
+
+// Set by a process that found the queue full and waits to post; the idle
+// UI context then lets it go on at once instead of halting for a tick (a
+// burst of keys is handled as fast as it can be, not one queue a tick).
+std::atomic<bool> PosterWaiting{false};
 
 // Whether input waits on fd (asked without waiting).
 bool InputWaiting(int fd) {
@@ -174,10 +180,14 @@ void TMultiApp::IdleHalt() {
   if (!Queue->Empty()) return;
   const int fd = Driver().InputFd();
   UnlockSwitch();
-  KernelHalt(fd);
-  // Input that woke the halt goes to the device processes at once instead
-  // of at the next tick.
-  if (fd >= 0 && InputWaiting(fd)) Yield();
+  if (PosterWaiting.exchange(false)) {
+    Yield();
+  } else {
+    KernelHalt(fd);
+    // Input that woke the halt goes to the device processes at once instead
+    // of at the next tick.
+    if (fd >= 0 && InputWaiting(fd)) Yield();
+  }
   LockSwitch();
 }
 
@@ -195,21 +205,28 @@ void PostEvent(tv::TEvent& event) {
     if (app == nullptr) return;
     app->PutEvent(event);
     if (event.What == tv::evNothing) return;
+    PosterWaiting.store(true);
     Yield();
   }
 }
 
 namespace {
 
+// Every event the device has waiting is taken on each turn, in order (a
+// paste or a burst of keys arrives whole, not one event a tick); a full
+// queue makes the process wait its turn inside PostEvent and go on.
 [[noreturn]] void PollDevice(bool (*poll)(tv::TEvent&)) {
   for (;;) {
-    tv::TEvent event;
-    bool got;
-    {
-      TSwitchLocked locked;
-      got = poll(event);
+    for (;;) {
+      tv::TEvent event;
+      bool got;
+      {
+        TSwitchLocked locked;
+        got = poll(event);
+      }
+      if (!got) break;
+      PostEvent(event);
     }
-    if (got) PostEvent(event);
     Yield();
   }
 }

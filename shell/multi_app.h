@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 
 #include "shell/app_commands.h"
 #include "shell/event_queue.h"
@@ -71,7 +72,8 @@ class TMultiApp : public tv::TApplication {
   uint32_t IdleTicks = 0;
 
   void Route(tv::TEvent& event);
-  // Gives up the switch lock until the next tick or terminal input.
+  // Gives up the switch lock until the next tick or terminal input; when a
+  // process waits to post into the full queue, only for one yield.
   void IdleHalt();
 };
 
@@ -80,11 +82,12 @@ extern TMultiApp* MultiApp;
 // The answer of the mouse reset at start.
 extern bool MousePresent;
 
-// Builds an application of type T and runs its construction steps; nullptr
-// when they fail (the partly built application is destroyed again).
-template <class T>
-std::unique_ptr<T> NewApp() {
-  auto app = std::make_unique<T>();
+// Builds an application of type T from args and runs its construction
+// steps; nullptr when they fail (the partly built application is destroyed
+// again).
+template <class T, class... Args>
+std::unique_ptr<T> NewApp(Args&&... args) {
+  auto app = std::make_unique<T>(std::forward<Args>(args)...);
   if (!app->Init()) return nullptr;
   return app;
 }
@@ -94,7 +97,8 @@ std::unique_ptr<T> NewApp() {
 void PostEvent(tv::TEvent& event);
 
 // Bodies of "...Mouse" and "...Keyboard": poll the framework's mouse or
-// keyboard service with switching locked, post what it gives, yield.
+// keyboard service with switching locked and post what it gives, until it
+// has nothing more, then yield.
 [[noreturn]] void MouseProc();
 [[noreturn]] void KeyboardProc();
 

@@ -52,21 +52,24 @@ void TProcWindow::HandleEvent(tv::TEvent& event) {
   // A cmClose handled above has destroyed the window and cleared the event:
   // nothing of the window is touched unless the event is still a message.
   if (!(event.What & tv::evMessage)) return;
-  const char* name = ProcName.c_str();
-  switch (event.Message.Command) {
-    case cmLock: LockProcess(name); break;
-    case cmUnlock: UnlockProcess(name); break;
-    case cmSuspend: SuspendProcess(name, kActionSuspendMs); break;
-    case cmResume: ResumeProcess(name); break;
-    case cmStop: StopProcess(name); break;
-    case cmRestart: RestartProcess(name); break;
-    case cmDelete:
-      ClearEvent(event);
-      Close();  // the destructor deletes the process
-      return;
-    default: return;
+  if (event.Message.Command == cmDelete) {
+    ClearEvent(event);
+    Close();  // the destructor deletes the process
+    return;
   }
-  ClearEvent(event);
+  if (ApplyAction(ProcName.c_str(), event.Message.Command)) ClearEvent(event);
+}
+
+bool ApplyAction(const char* name, uint16_t command) {
+  switch (command) {
+    case cmLock: LockProcess(name); return true;
+    case cmUnlock: UnlockProcess(name); return true;
+    case cmSuspend: SuspendProcess(name, kActionSuspendMs); return true;
+    case cmResume: ResumeProcess(name); return true;
+    case cmStop: StopProcess(name); return true;
+    case cmRestart: RestartProcess(name); return true;
+    default: return false;
+  }
 }
 
 TTermWindow::TTermWindow(const tv::TRect& bounds, std::string_view title) : TProcWindow(bounds, title) {

@@ -121,6 +121,11 @@ class TTermProcess : public TProcess {
   void Notice(std::string_view text);
 };
 
+// Carries out an Actions command other than cmDelete on the process named
+// name (Suspend for 15 s), ignoring the result; false when command is none
+// of cmLock, cmUnlock, cmSuspend, cmResume, cmStop and cmRestart.
+bool ApplyAction(const char* name, uint16_t command);
+
 // The first step of the body of every process that owns a window: yields
 // until the window (GetParam) has been inserted, then sleeps 500 ms.
 void WaitForWindow();

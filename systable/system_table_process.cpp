@@ -33,20 +33,21 @@ void TSystemTableProcess::Delete() {
   TProcess::Delete();
 }
 
+void TSystemTableProcess::Refresh() {
+  TSwitchLocked locked;
+  if (Snapshot == nullptr && !LowMemory()) Snapshot.reset(new (std::nothrow) TTableSnapshot);
+  if (Snapshot == nullptr) return;
+  Snapshot->Take();
+  if (TSystemTableWindow* window = AttachedWindow(Param)) window->ShowSnapshot(Snapshot.get());
+}
+
 void SystemTableProc() {
   Sleep(kFirstRefreshMs);
   const uint16_t priority = GetPriority("");
   auto* self = dynamic_cast<TSystemTableProcess*>(GetCurrentProcess());
   if (self == nullptr) DeleteProcess("");
   for (;;) {
-    {
-      TSwitchLocked locked;
-      if (self->Snapshot == nullptr && !LowMemory()) self->Snapshot.reset(new (std::nothrow) TTableSnapshot);
-      if (self->Snapshot != nullptr) {
-        self->Snapshot->Take();
-        if (TSystemTableWindow* window = AttachedWindow(self->Param)) window->ShowSnapshot(self->Snapshot.get());
-      }
-    }
+    self->Refresh();
     SetPriority("", int16_t(priority));
     Sleep(int16_t(kRefreshMs + std::rand() % kRefreshSpreadMs));
   }

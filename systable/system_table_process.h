@@ -22,6 +22,11 @@ class TSystemTableProcess : public TProcess {
   // still attached (Param), closes it, whose destructor deletes this
   // process by name; otherwise the base Delete.
   void Delete() override;
+  // With switching locked: copies the table into Snapshot (made on first
+  // use when memory is not low) and hands it to the attached window. The
+  // window's maker calls it once, so the rows and the count are real from
+  // the first draw; the body calls it on every cycle.
+  void Refresh();
 
   // Made at the first refresh when memory is not low; until then nil.
   std::unique_ptr<TTableSnapshot> Snapshot;

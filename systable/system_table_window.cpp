@@ -161,11 +161,14 @@ void TSystemTableWindow::SelectWindowOf(void* param) {
 }
 
 TSystemTableWindow* NewSystemTableWindow(const tv::TRect& bounds) {
-  TProcess* process = NewProcess<TSystemTableProcess>(kSystemTableName, true, kRefreshPriority, kTimeLimitMs,
+  TSystemTableProcess* process = NewProcess<TSystemTableProcess>(kSystemTableName, true, kRefreshPriority, kTimeLimitMs,
                                                       uint16_t(0), BytesToParas(kStackBytes), &SystemTableProc,
                                                       nullptr);
   TSystemTableWindow* window = NewProcWindow<TSystemTableWindow>(process, bounds);
-  if (window != nullptr) SystemTableWindow = window;
+  if (window != nullptr) {
+    SystemTableWindow = window;
+    process->Refresh();
+  }
   return window;
 }
 

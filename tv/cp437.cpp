@@ -1,5 +1,8 @@
 #include "tv/cp437.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace tv {
 namespace {
 
@@ -33,7 +36,73 @@ constexpr char16_t kCp437[256] = {
     u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',
 };
 
+// Index = code page 437 byte; ASCII stand-ins of the glyphs outside ASCII.
+constexpr char kAsciiLow[33] = " oo*************><|!PS-|^v><L-^v";
+constexpr char kAsciiHigh[129] =
+    "CueaaaaceeeiiiAA"   // 80
+    "EaAooouuyOUcLYPf"   // 90
+    "aiounNao?--%%!<>"   // A0: halves and quarters as %
+    " ##|++++++|+++++"   // B0
+    "++++-++++++++=++"   // C0
+    "+++++++++++#####"   // D0
+    "aBGpSsutFTOd8fen"   // E0
+    "=+><()/~o..vn2# ";  // F0
+
+// Line-drawing stand-ins, from 0xB0 to 0xDF.
+constexpr char kLinesB0[49] =
+    "aaaxuuukkuxkjjjk"   // B0
+    "mvwtqnttmlvwtqnv"   // C0
+    "vwwmmllnnjl0    ";  // D0
+
 }  // namespace
+
+TCharset ChooseCharset(const char* lc_all, const char* lc_ctype, const char* lang, bool line_drawing) {
+  const char* locale = nullptr;
+  for (const char* v : {lc_all, lc_ctype, lang})
+    if (v != nullptr && *v != '\0') {
+      locale = v;
+      break;
+    }
+  if (locale != nullptr) {
+    // The character set after the '.', without '-' and case: "utf8".
+    std::string set;
+    if (const char* dot = std::strchr(locale, '.')) {
+      for (const char* c = dot + 1; *c != '\0' && *c != '@'; ++c)
+        if (*c != '-' && *c != '_') set += char(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    if (set == "utf8") return TCharset::Utf8;
+  }
+  return line_drawing ? TCharset::LineDrawing : TCharset::Ascii;
+}
+
+char Cp437ToLineDrawing(uint8_t byte) {
+  if (byte >= 0xB0 && byte < 0xE0) {
+    const char c = kLinesB0[byte - 0xB0];
+    return c == ' ' ? 0 : c;
+  }
+  switch (byte) {
+    case 0x04: return '`';  // diamond
+    case 0x07: case 0xF9: case 0xFA: return '~';  // bullet
+    case 0x10: case 0x1A: return '+';  // right arrow
+    case 0x11: case 0x1B: return ',';  // left arrow
+    case 0x18: case 0x1E: return '-';  // up arrow
+    case 0x19: case 0x1F: return '.';  // down arrow
+    case 0x9C: return '}';  // pound
+    case 0xE3: return '{';  // pi
+    case 0xF1: return 'g';  // plus-minus
+    case 0xF2: return 'z';  // greater or equal
+    case 0xF3: return 'y';  // less or equal
+    case 0xF8: return 'f';  // degree
+    default: return 0;
+  }
+}
+
+char Cp437ToAscii(uint8_t byte) {
+  if (byte < 0x20) return kAsciiLow[byte];
+  if (byte == 0x7F) return '^';
+  if (byte < 0x80) return char(byte);
+  return kAsciiHigh[byte - 0x80];
+}
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kCp437[byte]; }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Code page 437, the PC's character set, against Unicode. The screen holds
-// code page 437 bytes; the terminal speaks UTF-8.
+// Code page 437, the PC's character set, against what a terminal can show.
+// The screen holds code page 437 bytes; the terminal gets them as UTF-8,
+// as its own line-drawing set, or as plain ASCII stand-ins.
 #include <cstdint>
 #include <string>
 
@@ -17,5 +18,29 @@ int UnicodeToCp437High(char32_t code_point);
 
 // Appends the UTF-8 form of `code_point` to `out`.
 void AppendUtf8(std::string& out, char32_t code_point);
+
+// How the screen's characters go to the terminal.
+enum class TCharset {
+  Utf8,         // every character as UTF-8
+  LineDrawing,  // lines and blocks in the terminal's line-drawing set, the rest ASCII
+  Ascii,        // plain ASCII stand-ins ('+', '-', '|' for lines)
+};
+
+// UTF-8 when the locale's character set is UTF-8 (the first set of
+// LC_ALL, LC_CTYPE and LANG names it, as "xx_YY.UTF-8" or ".utf8"), else
+// the line-drawing set when the terminal has one, else ASCII. Arguments
+// may be nullptr.
+TCharset ChooseCharset(const char* lc_all, const char* lc_ctype, const char* lang, bool line_drawing);
+
+// The line-drawing character ('q' horizontal, 'x' vertical, 'l' 'k' 'm' 'j'
+// corners, 't' 'u' 'v' 'w' 'n' joins, 'a' shade, '0' block, ...) that stands
+// for a code page 437 byte, or 0 when there is none. Double lines get the
+// single ones.
+char Cp437ToLineDrawing(uint8_t byte);
+
+// A printable ASCII character that stands for a code page 437 byte:
+// ASCII itself, base letters for accented ones, '+', '-', '=' and '|' for
+// lines, '#' for blocks, a blank for the light shade.
+char Cp437ToAscii(uint8_t byte);
 
 }  // namespace tv

@@ -5,6 +5,9 @@
 
 #include "tv/group.h"
 #include "tv/keys.h"
+#include "tv/program.h"
+#include "tv/status_line.h"
+#include "tv/desktop.h"
 
 namespace tv {
 
@@ -69,24 +72,45 @@ TMenuView* TMenuView::TopMenu() {
   return m;
 }
 
+uint16_t TMenuView::BoundCommand(uint16_t key) {
+  const TMenuItem* hot = FindHotKey(*TopMenu()->Menu, key);
+  const TProgram* app = TProgram::Application;
+  if (hot == nullptr && app != nullptr && app->MenuBar != nullptr && app->MenuBar != TopMenu())
+    hot = FindHotKey(*app->MenuBar->Menu, key);
+  return hot != nullptr && CommandEnabled(hot->Command) ? hot->Command : 0;
+}
+
+TRect TMenuView::MenuArea() const {
+  if (Owner == nullptr) return TRect(0, 0, 0, 0);
+  TRect area = Owner->GetExtent();
+  const TProgram* app = TProgram::Application;
+  if (app != nullptr && app->Desktop != nullptr && app->Desktop->Owner == app) {
+    TRect desk = app->Desktop->GetBounds();
+    const TPoint o = Owner->MakeGlobal(TPoint{0, 0});
+    desk.Move(-o.X, -o.Y);
+    area.Intersect(desk);
+  }
+  return area;
+}
+
 TRect TMenuView::SubMenuBounds(int index) const {
   TPoint size = TMenuBox::SizeFor((*Menu)[size_t(index)].Items);
   TRect item = ItemRect(index);
+  TRect area = MenuArea();
   int x, y;
   if (Horizontal()) {
+    // Below its title, never over it: shortened when the rows run out.
     x = Origin.X + item.A.X - 1;
-    y = Origin.Y + item.B.Y;
+    y = std::max(Origin.Y + item.B.Y, int(area.A.Y));
   } else {
     x = Origin.X + Size.X - 1;
     y = Origin.Y + item.A.Y;
+    y = std::min(y, area.B.Y - size.Y);
   }
-  if (Owner != nullptr) {
-    x = std::min(x, Owner->Size.X - size.X);
-    y = std::min(y, Owner->Size.Y - size.Y);
-  }
-  x = std::max(x, 0);
-  y = std::max(y, 0);
-  return TRect(x, y, x + size.X, y + size.Y);
+  x = std::max(std::min(x, area.B.X - size.X), int(area.A.X));
+  y = std::max(y, int(area.A.Y));
+  int h = std::max(0, std::min(int(size.Y), area.B.Y - y));
+  return TRect(x, y, x + size.X, y + h);
 }
 
 TMenuView::Outcome TMenuView::OpenSubMenu(int index, TEventStash& stash) {
@@ -244,14 +268,18 @@ TMenuView::Outcome TMenuView::Track(const TEvent* first, bool autoOpen, TEventSt
         o.event = e;
         return o;
       }
-      if (const TMenuItem* hot = FindHotKey(*TopMenu()->Menu, key)) {
-        if (CommandEnabled(hot->Command)) return command(hot->Command);
-      }
+      if (uint16_t bound = BoundCommand(key)) return command(bound);
       continue;
     }
 
-    // F10 again (cmMenu through the status line) closes the menu.
-    if (e.What == evCommand && e.Message.Command == cmMenu) return exitWith(Exit::CloseAll);
+    if (e.What == evCommand) {
+      // F10 again (cmMenu through the status line) closes the menu; any
+      // other status-line command closes it and takes effect.
+      if (e.Message.Command == cmMenu) return exitWith(Exit::CloseAll);
+      const TProgram* app = TProgram::Application;
+      if (app != nullptr && app->StatusLine != nullptr && app->StatusLine->Issues(e.Message.Command))
+        return command(e.Message.Command);
+    }
     if (e.What != evNothing) stash.Keep(e);
   }
 }
@@ -360,23 +388,45 @@ TPoint TMenuBox::SizeFor(const TMenu& menu) {
   return TPoint{short(content + 4), short(menu.size() + 2)};
 }
 
-TRect TMenuBox::ItemRect(int index) const { return TRect(1, index + 1, Size.X - 1, index + 2); }
+TRect TMenuBox::ItemRect(int index) const {
+  if (index < Top_ || index >= Top_ + Rows()) return TRect(0, 0, 0, 0);
+  return TRect(1, index - Top_ + 1, Size.X - 1, index - Top_ + 2);
+}
+
+void TMenuBox::ShowCurrent() {
+  const int rows = Rows(), n = int(Menu->size());
+  if (Current >= 0 && Current < Top_) Top_ = Current;
+  if (Current >= Top_ + rows) Top_ = Current - rows + 1;
+  Top_ = std::max(0, std::min(Top_, n - rows));
+}
+
+void TMenuBox::CalcBounds(TRect& bounds, TPoint) {
+  if (ParentMenu != nullptr && ParentMenu->Owner == Owner && ParentMenu->Choosable(ParentMenu->Current))
+    bounds = ParentMenu->SubMenuBounds(ParentMenu->Current);
+  else
+    bounds = GetBounds();
+}
 
 void TMenuBox::Draw() {
+  ShowCurrent();
   uint8_t normal = MapColor(1);
   int w = Size.X;
   TDrawBuffer b;
-  auto rule = [&](int y, uint8_t left, uint8_t right) {
+  // A mark in a frame line tells that items lie beyond it.
+  auto rule = [&](int y, uint8_t left, uint8_t right, bool more, uint8_t mark) {
     b.MoveChar(0, 0xC4, normal, w);
     b.MoveChar(0, left, normal, 1);
     b.MoveChar(w - 1, right, normal, 1);
+    if (more && w > 4) b.MoveChar(w / 2, mark, normal, 1);
     WriteLine(0, y, w, 1, b);
   };
-  rule(0, 0xDA, 0xBF);
-  for (int i = 0; i < int(Menu->size()); ++i) {
+  const int rows = Rows();
+  rule(0, 0xDA, 0xBF, Top_ > 0, 0x1E);
+  for (int k = 0; k < rows && Top_ + k < int(Menu->size()); ++k) {
+    const int i = Top_ + k;
     const TMenuItem& item = (*Menu)[size_t(i)];
     if (item.IsSeparator()) {
-      rule(i + 1, 0xC3, 0xB4);
+      rule(k + 1, 0xC3, 0xB4, false, 0);
       continue;
     }
     uint16_t colors = ItemColors(i);
@@ -386,9 +436,9 @@ void TMenuBox::Draw() {
     b.MoveCStr(2, item.Name, colors);
     if (item.IsSubMenu) b.MoveChar(w - 3, 0x10, colors & 0xFF, 1);
     else if (!item.Hint.empty()) b.MoveStr(w - 2 - int(item.Hint.size()), item.Hint, colors & 0xFF);
-    WriteLine(0, i + 1, w, 1, b);
+    WriteLine(0, k + 1, w, 1, b);
   }
-  rule(Size.Y - 1, 0xC0, 0xD9);
+  if (Size.Y >= 2) rule(Size.Y - 1, 0xC0, 0xD9, Top_ + rows < int(Menu->size()), 0x1F);
 }
 
 }  // namespace tv

@@ -9,9 +9,21 @@
 // disabled and cannot be chosen. The chosen command is put as an evCommand
 // with InfoPtr nullptr.
 //
+// A key bound elsewhere wins over the open menu: a command the status line
+// issues (its keys and clicks), or the key of an item of this menu tree or
+// of the program's menu bar, closes every level and takes effect at once.
+// Other commands arriving meanwhile are kept and handed on afterwards.
+//
+// A drop-down box is kept inside the desktop (and inside its owner), below
+// its title so it never covers it; where it cannot fit it is shortened and
+// scrolls to keep the highlighted item shown. A box re-places itself when
+// its owner changes size while it is open.
+//
 // Colours: a menu's palette has six entries (normal, disabled, shortcut,
 // selected, selected disabled, selected shortcut) into its owner's; drop-down
 // boxes use the palette of the menu that opened them.
+#include <algorithm>
+
 #include "tv/menu.h"
 #include "tv/view.h"
 
@@ -55,6 +67,14 @@ class TMenuView : public TView {
   int ItemAt(TPoint local) const;
   bool InParentMenus(TPoint global) const;
   TMenuView* TopMenu();
+  // The command a key is bound to outside the menu's own navigation (an
+  // item key of this tree or of the program's bar), or 0.
+  uint16_t BoundCommand(uint16_t key);
+  // The area boxes may take, in the owner's coordinates: the owner's extent
+  // within the program's desktop.
+  TRect MenuArea() const;
+
+  friend class TMenuBox;
 };
 
 class TMenuBar : public TMenuView {
@@ -77,10 +97,21 @@ class TMenuBox : public TMenuView {
   TMenuBox(const TRect& bounds, const TMenu* menu, TMenuView* parent);
   void Draw() override;
   TPalette GetPalette() const override;
+  // Items scrolled out of a shortened box have an empty rectangle.
   TRect ItemRect(int index) const override;
   bool Horizontal() const override { return false; }
+  // Follows the opener when the owner changes size.
+  void CalcBounds(TRect& bounds, TPoint delta) override;
   // The size a box needs for menu.
   static TPoint SizeFor(const TMenu& menu);
+  // The first item shown (0 unless the box is shortened).
+  int TopItem() const { return Top_; }
+
+ private:
+  int Rows() const { return std::max(0, Size.Y - 2); }
+  // Scrolls so that the current item is shown.
+  void ShowCurrent();
+  int Top_ = 0;
 };
 
 }  // namespace tv

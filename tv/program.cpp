@@ -155,6 +155,8 @@ TWindow* TProgram::InsertWindow(TWindow* window) {
     return nullptr;
   }
   Desktop->Insert(window);
+  // Placed for a larger screen, it would be out of reach on this one.
+  window->KeepReachable();
   return window;
 }
 

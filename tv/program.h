@@ -54,7 +54,8 @@ class TProgram : public TGroup {
 
   // Runs until cmQuit.
   virtual void Run();
-  // Inserts the window into the desktop if it is valid; else deletes it.
+  // Inserts the window into the desktop if it is valid (moved inside when
+  // its top left corner would lie off the desktop); else deletes it.
   // Returns the window or nullptr.
   TWindow* InsertWindow(TWindow* window);
   // Runs the dialog modally in the desktop (data: SetData before, GetData

@@ -51,7 +51,9 @@ class TScreenDriver {
   virtual bool PollKey(TEvent& event) = 0;
   // One raw mouse event (down, up, move; wheel as flags) or nothing.
   virtual bool PollMouse(TEvent& event) = 0;
-  // True once after the device changed size; the new size is then current.
+  // True once after the device changed size or lost what it showed (a
+  // terminal taken back after a stop); the size is then current, and the
+  // next Flush sends the whole screen.
   virtual bool TakeResize() = 0;
   // True when the device reports a mouse.
   virtual bool MousePresent() const = 0;

@@ -17,6 +17,50 @@ void AppendNumber(std::string& out, int n) {
 
 }  // namespace
 
+TOutputCharset TOutputCharset::LineDrawing(std::string_view acsc, std::string enter, std::string exit) {
+  TOutputCharset c = Plain(TCharset::Ascii);
+  if (enter.empty() || exit.empty()) return c;
+  bool any = false;
+  for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    const unsigned char from = static_cast<unsigned char>(acsc[i]), to = static_cast<unsigned char>(acsc[i + 1]);
+    // Only printable stand-ins: anything else could act as a control.
+    if (from < 0x80 && to > 0x20 && to < 0x7F) {
+      c.Map[from] = char(to);
+      any = true;
+    }
+  }
+  if (!any) return c;
+  c.Kind = TCharset::LineDrawing;
+  c.Enter = std::move(enter);
+  c.Exit = std::move(exit);
+  return c;
+}
+
+void TScreenDiffEncoder::AppendChar(uint8_t c, std::string& out) {
+  switch (Charset_.Kind) {
+    case TCharset::Utf8:
+      AppendUtf8(out, Cp437ToUnicode(c));
+      return;
+    case TCharset::Ascii:
+      out += Cp437ToAscii(c);
+      return;
+    case TCharset::LineDrawing:
+      break;
+  }
+  const char line = Cp437ToLineDrawing(c);
+  const char shown = line != 0 ? Charset_.Map[static_cast<unsigned char>(line)] : 0;
+  // Letters are line pieces inside the set: it is left before anything else.
+  if (shown != 0) {
+    if (LineSet_ != 1) out += Charset_.Enter;
+    LineSet_ = 1;
+    out += shown;
+  } else {
+    if (LineSet_ != 0) out += Charset_.Exit;
+    LineSet_ = 0;
+    out += Cp437ToAscii(c);
+  }
+}
+
 void TScreenDiffEncoder::AppendMove(int x, int y, std::string& out) {
   out += "\x1b[";
   AppendNumber(out, y + 1);
@@ -72,7 +116,7 @@ void TScreenDiffEncoder::Encode(const TScreenBuffer& next, TPoint cursor, bool c
       if (Valid_ && cell == shown) continue;
       if (at != x) AppendMove(x, y, out);
       AppendAttr(cell.Attr, out);
-      AppendUtf8(out, Cp437ToUnicode(cell.Char));
+      AppendChar(cell.Char, out);
       shown = cell;
       moved = true;
       // After the last column the cursor waits to wrap: never rely on it.

@@ -62,6 +62,13 @@ int TStatusLine::ItemAt(int x) const {
   return -1;
 }
 
+bool TStatusLine::Issues(uint16_t command) const {
+  if (Items_ == nullptr) return false;
+  for (const TStatusItem& item : *Items_)
+    if (item.Command == command) return true;
+  return false;
+}
+
 void TStatusLine::Draw() {
   TDrawBuffer b;
   b.MoveChar(0, ' ', MapColor(1), Size.X);

@@ -3,14 +3,24 @@
 // (setupterm, tigetstr, tigetnum); the terminal modes are set with termios;
 // output is the framework's own diff of the screen buffer, written with
 // write(2); input is read without blocking and parsed by TInputParser.
+// Characters go out as UTF-8, in the terminal's line-drawing set or as
+// ASCII, as ChooseOutputCharset decides once when the driver opens.
 //
 // While it is open the terminal is in raw mode (Ctrl-C still interrupts),
 // on the alternate screen, with the keypad in application mode, mouse
 // reports 1000/1002/1006 on and the cursor hidden. All of that is undone by
-// RestoreTerminal: from the destructor, at exit, and from the handlers it
-// installs for SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL and
-// SIGABRT, which then hand the signal on to the previous action (the
-// default one ends the program as it would have).
+// RestoreTerminal: from the destructor, at exit, and before any signal
+// whose default action ends the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGUSR1, SIGPIPE, the faults, the real-time signals...) takes that
+// action; a signal some other part of the program handles already (the
+// kernel's timer) is left to it, and one ignored at start stays ignored.
+// A hang-up seen on the terminal (end of input or EIO) ends the program as
+// SIGHUP does, also when SIGHUP is ignored.
+//
+// Stops: SIGTSTP, SIGTTIN and SIGTTOU put the terminal back and then stop
+// the program; SIGCONT (also after a SIGSTOP) takes the terminal over again
+// when the program is in the terminal's foreground, and the next
+// TakeResize then reports the screen lost, so that all of it is sent again.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +28,7 @@
 #include "tv/input_parser.h"
 #include "tv/screen.h"
 #include "tv/screen_diff.h"
+#include "tv/terminfo.h"
 
 namespace tv {
 
@@ -36,10 +47,14 @@ class TTerminalDriver final : public TScreenDriver {
   void SetCursor(TPoint where, bool visible) override;
   bool PollKey(TEvent& event) override;
   bool PollMouse(TEvent& event) override;
+  // True once after a resize, or after the terminal was taken back from a
+  // stop: the size is read again and the whole screen is sent next time.
   bool TakeResize() override;
   bool MousePresent() const override { return MousePresent_; }
   int InputFd() const override { return InputFd_; }
 
+  // How the screen's characters are sent, chosen once when it opened.
+  TCharset Charset() const { return Charset_; }
   // Bytes written to the terminal since it was opened.
   uint64_t BytesWritten() const { return BytesWritten_; }
   // True while a sequence read so far waits for its end; Deadline() is then
@@ -48,7 +63,7 @@ class TTerminalDriver final : public TScreenDriver {
   TInputParser::TimeNs InputDeadline() const { return Parser_.Deadline(); }
 
  private:
-  TTerminalDriver(int input_fd, TColourMode mode, bool mouse);
+  TTerminalDriver(int input_fd, TColourMode mode, bool mouse, TOutputCharset charset);
   void ReadInput();
   void Write(const std::string& bytes);
   void ReadSize();
@@ -56,6 +71,7 @@ class TTerminalDriver final : public TScreenDriver {
   int InputFd_;
   bool MousePresent_;
   int Width_ = 80, Height_ = 25;
+  TCharset Charset_;
   TScreenDiffEncoder Encoder_;
   TInputParser Parser_;
   TPoint Cursor_{0, 0};
@@ -65,14 +81,20 @@ class TTerminalDriver final : public TScreenDriver {
   std::string Out_;
 };
 
+// What the terminal is sent, from the locale (LC_ALL, LC_CTYPE, LANG) and
+// the terminal description: UTF-8 where the locale's character set is
+// UTF-8, else the terminal's line-drawing set where it has one, else ASCII.
+TOutputCharset ChooseOutputCharset(const TTerminfo& info);
+
 // The terminal driver as the framework's device, or nullptr (see Open).
 std::unique_ptr<TScreenDriver> OpenTerminal();
 
-// Puts the terminal back as it was before the driver opened it: mouse
-// reports, keypad mode, colours, cursor, alternate screen and termios
-// modes. Async-signal-safe (only write(2) of prepared bytes and tcsetattr)
-// and idempotent, so a fatal-signal hook of the application may call it;
-// does nothing when no driver is open.
+// Puts the terminal back as it was before the driver opened it, for good (a
+// later SIGCONT does not take it again): mouse reports, keypad mode,
+// colours, cursor, alternate screen and termios modes. Async-signal-safe
+// (only write(2) of prepared bytes and tcsetattr) and idempotent, so a
+// fatal-signal hook of the application may call it; does nothing when no
+// driver is open.
 void RestoreTerminal();
 
 }  // namespace tv

@@ -72,6 +72,10 @@ TTerminfo LoadTerminfo(int fd) {
   info.KeypadOff = StringCap("rmkx");
   info.Colours = tigetnum("colors");
   info.Mouse = !StringCap("kmous").empty();
+  info.LineChars = StringCap("acsc");
+  info.LineOn = StringCap("smacs");
+  info.LineOff = StringCap("rmacs");
+  info.LineEnable = StringCap("enacs");
   return info;
 }
 

@@ -14,6 +14,11 @@ struct TTerminfo {
   std::string KeypadOff;      // rmkx
   int Colours = 8;
   bool Mouse = false;         // the description has mouse reports (kmous)
+  // The line-drawing set: acsc pairs, the strings that enter and leave it
+  // (smacs, rmacs) and the one that makes it usable first (enacs, often
+  // none). Empty when the description has no such set.
+  std::string LineChars;
+  std::string LineOn, LineOff, LineEnable;
 };
 
 // Reads the description of $TERM for the terminal on `fd`.

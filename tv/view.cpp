@@ -82,6 +82,13 @@ TRect TView::GetBounds() const {
 void TView::SetBounds(const TRect& bounds) {
   Origin = bounds.A;
   Size = TPoint{short(bounds.B.X - bounds.A.X), short(bounds.B.Y - bounds.A.Y)};
+  if (FromCalcBounds_) {
+    FromCalcBounds_ = false;
+    return;
+  }
+  Layout_ = bounds;
+  LayoutIn_ = Owner != nullptr ? Owner->Size : TPoint{};
+  LayoutKnown_ = Owner != nullptr;
 }
 
 void TView::ChangeBounds(const TRect& bounds) {
@@ -90,21 +97,35 @@ void TView::ChangeBounds(const TRect& bounds) {
 }
 
 void TView::CalcBounds(TRect& bounds, TPoint delta) {
-  bounds = GetBounds();
-  auto grow = [this](short& side, int size, int d) {
-    if (GrowMode & gfGrowRel) {
-      int old = size - d;
-      if (old != 0) side = short((side * size + old / 2) / old);
-    } else {
-      side = short(side + d);
-    }
-  };
-  int w = Owner ? Owner->Size.X : 0, h = Owner ? Owner->Size.Y : 0;
-  if (GrowMode & gfGrowLoX) grow(bounds.A.X, w, delta.X);
-  if (GrowMode & gfGrowHiX) grow(bounds.B.X, w, delta.X);
-  if (GrowMode & gfGrowLoY) grow(bounds.A.Y, h, delta.Y);
-  if (GrowMode & gfGrowHiY) grow(bounds.B.Y, h, delta.Y);
+  const TPoint now = Owner != nullptr ? Owner->Size : TPoint{};
+  if (!LayoutKnown_) {
+    Layout_ = GetBounds();
+    LayoutIn_ = TPoint{short(now.X - delta.X), short(now.Y - delta.Y)};
+    LayoutKnown_ = true;
+  }
+  if (GrowMode & gfGrowRel) {
+    // Scaled afresh from where the view was placed each time, so rounding
+    // and squeezing never add up.
+    bounds = Layout_;
+    auto scale = [](short& side, int to, int from) {
+      side = short((side * to + from / 2) / from);
+    };
+    const bool alongX = LayoutIn_.X > 0 && Layout_.B.X - Layout_.A.X <= LayoutIn_.X;
+    const bool alongY = LayoutIn_.Y > 0 && Layout_.B.Y - Layout_.A.Y <= LayoutIn_.Y;
+    if (alongX && (GrowMode & gfGrowLoX)) scale(bounds.A.X, now.X, LayoutIn_.X);
+    if (alongX && (GrowMode & gfGrowHiX)) scale(bounds.B.X, now.X, LayoutIn_.X);
+    if (alongY && (GrowMode & gfGrowLoY)) scale(bounds.A.Y, now.Y, LayoutIn_.Y);
+    if (alongY && (GrowMode & gfGrowHiY)) scale(bounds.B.Y, now.Y, LayoutIn_.Y);
+  } else {
+    if (GrowMode & gfGrowLoX) Layout_.A.X = short(Layout_.A.X + delta.X);
+    if (GrowMode & gfGrowHiX) Layout_.B.X = short(Layout_.B.X + delta.X);
+    if (GrowMode & gfGrowLoY) Layout_.A.Y = short(Layout_.A.Y + delta.Y);
+    if (GrowMode & gfGrowHiY) Layout_.B.Y = short(Layout_.B.Y + delta.Y);
+    LayoutIn_ = now;
+    bounds = Layout_;
+  }
   FitSizeLimits(bounds);
+  FromCalcBounds_ = true;
 }
 
 void TView::FitSizeLimits(TRect& bounds) {
@@ -122,10 +143,19 @@ void TView::SizeLimits(TPoint& min, TPoint& max) {
 }
 
 void TView::Locate(TRect bounds) {
+  const TRect wanted = bounds;
   FitSizeLimits(bounds);
-  if (bounds == GetBounds()) return;
-  ChangeBounds(bounds);
-  if (Owner != nullptr && (State & sfVisible)) Owner->DrawView();
+  if (bounds != GetBounds()) {
+    ChangeBounds(bounds);
+    if (Owner != nullptr && (State & sfVisible)) Owner->DrawView();
+  }
+  // What was asked for, not what the owner's size allowed, is what the
+  // view grows back to.
+  if (Owner != nullptr) {
+    Layout_ = wanted;
+    LayoutIn_ = Owner->Size;
+    LayoutKnown_ = true;
+  }
 }
 
 void TView::MoveTo(int x, int y) { Locate(TRect(x, y, x + Size.X, y + Size.Y)); }

@@ -40,14 +40,21 @@ class TView {
   void SetBounds(const TRect& bounds);
   // Takes new bounds and redraws; groups also move and size their subviews.
   virtual void ChangeBounds(const TRect& bounds);
-  // New bounds for an owner whose size changed by delta, by GrowMode.
+  // New bounds for an owner whose size changed by delta, by GrowMode. The
+  // sides move from the bounds the view was last given (or grew to)
+  // before they were fitted to its size limits, so a view squeezed by a
+  // small owner gets its size back when the owner grows again. Relative
+  // sides (gfGrowRel) scale from the owner size at which the view was last
+  // placed, in each direction where the view fitted that owner; where it
+  // did not, they stay.
   virtual void CalcBounds(TRect& bounds, TPoint delta);
   // Smallest and largest size the view may take (dragging, zooming).
   virtual void SizeLimits(TPoint& min, TPoint& max);
   // Cuts the size of bounds (its A corner stays) to SizeLimits; when the
   // owner is smaller than the smallest size, the smallest size wins.
   void FitSizeLimits(TRect& bounds);
-  // Moves and sizes within SizeLimits and redraws what changed.
+  // Moves and sizes within SizeLimits and redraws what changed; the bounds
+  // asked for are those the view grows back to (CalcBounds).
   void Locate(TRect bounds);
   void MoveTo(int x, int y);
   void GrowTo(int x, int y);
@@ -171,6 +178,15 @@ class TView {
   // Set by every write to the screen buffer; cleared by the program when it
   // sends the buffer to the driver.
   static bool ScreenChanged;
+
+ private:
+  // The bounds as placed or grown, before fitting, and the owner's size
+  // they were placed in (see CalcBounds); Layout is known once the view has
+  // an owner. SetBounds records them unless they come from CalcBounds.
+  TRect Layout_{};
+  TPoint LayoutIn_{};
+  bool LayoutKnown_ = false;
+  bool FromCalcBounds_ = false;
 };
 
 // Sends the screen buffer to the driver if it changed (the program does

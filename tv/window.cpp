@@ -21,15 +21,55 @@ void TWindow::Close() {
   if (Valid(cmClose)) Destroy(this);
 }
 
+namespace {
+
+// Moves r inside an owner of size `in` where it fits, else to the owner's
+// top left corner on that axis.
+void KeepInside(TRect& r, TPoint in) {
+  auto axis = [](short& a, short& b, int size) {
+    const int length = b - a;
+    int to = a;
+    if (b > size) to = size - length;
+    if (to < 0) to = 0;
+    a = short(to);
+    b = short(to + length);
+  };
+  axis(r.A.X, r.B.X, in.X);
+  axis(r.A.Y, r.B.Y, in.Y);
+}
+
+}  // namespace
+
 void TWindow::Zoom() {
   TPoint min, max;
   SizeLimits(min, max);
-  if (Size != max) {
+  // On an owner smaller than the smallest window, zoomed is that size.
+  TRect full(0, 0, max.X, max.Y);
+  FitSizeLimits(full);
+  if (GetBounds() != full) {
     ZoomRect = GetBounds();
-    Locate(TRect(0, 0, max.X, max.Y));
+    Locate(full);
   } else {
-    Locate(ZoomRect);
+    // The owner may have changed size since the window was zoomed.
+    TRect back = ZoomRect;
+    FitSizeLimits(back);
+    if (Owner != nullptr) KeepInside(back, Owner->Size);
+    Locate(back);
   }
+}
+
+void TWindow::KeepReachable() {
+  if (Owner == nullptr) return;
+  const TRect owner = Owner->GetExtent();
+  if (owner.Contains(Origin)) return;
+  TRect r = GetBounds();
+  KeepInside(r, Owner->Size);
+  Locate(r);
+}
+
+void TWindow::CalcBounds(TRect& bounds, TPoint delta) {
+  TGroup::CalcBounds(bounds, delta);
+  if (Owner != nullptr) KeepInside(bounds, Owner->Size);
 }
 
 std::string_view TWindow::GetTitle(int maxSize) const {

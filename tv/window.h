@@ -55,6 +55,12 @@ class TWindow : public TGroup {
   void HandleEvent(TEvent& event) override;
   void SetState(uint16_t state, bool enable) override;
   void SizeLimits(TPoint& min, TPoint& max) override;
+  // Moves the window inside its owner (see CalcBounds) when its top left
+  // corner lies outside it, so it can be reached; else leaves it.
+  void KeepReachable();
+  // Grown or squeezed with its owner, and then moved inside it where it
+  // fits (else to its top left corner), so its title bar stays on screen.
+  void CalcBounds(TRect& bounds, TPoint delta) override;
 
   uint8_t Flags = wfMove | wfGrow | wfClose | wfZoom;
   TRect ZoomRect;

@@ -11,7 +11,10 @@
 // interruptions count. Measured at 100 and 1000 Hz, alternating:
 //   - Bare: a POSIX timer delivering a real-time signal to a handler that
 //     only counts it.
-//   - Kernel: the kernel ticking in the Real mode with one busy process.
+//   - Kernel: the kernel ticking in the Real mode with one busy process and
+//     the rest of 2, 16, 64 or 256 registered processes asleep until
+//     resumed (they stand in front of the busy one, so every choice meets
+//     them).
 // Throughput of the loop (loops per second) is reported beside them, with
 // no timer at all as the reference.
 #include <benchmark/benchmark.h>
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 
 #include "kernel/kernel.h"
@@ -142,37 +146,55 @@ void Busy() {
     for (int i = 0; i < 4096; ++i) Step();
 }
 
-TRun MeasureKernel(int hz) {
+void SleepForever() {
+  for (;;) Sleep(0);
+}
+
+TRun MeasureKernel(int hz, int processes) {
   UseMachine(PosixMachine());
   KernelInit(smReal, uint16_t(hz));
   ReadTicks = &ReadBiosTicks;
-  StartProcess(NewProcess<TProcess>("Busy", true, 100, 500, 0, BytesToParas(4096), &Busy, nullptr));
+  for (int i = 1; i < processes; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%d", i);
+    StartProcess(NewProcess<TProcess>(name, true, int16_t(i), 500, 0, BytesToParas(256), &SleepForever, nullptr));
+  }
+  StartProcess(NewProcess<TProcess>("Busy", true, 1000, 500, 0, BytesToParas(4096), &Busy, nullptr));
+  Yield();  // the sleepers started and asleep
+  if (SystemTable->Count() != processes) FatalStop("Tick benchmark: processes missing from the table", "");
   const TRun run = Measure();
   KernelDone();
   return run;
 }
 
-double Median3(double a, double b, double c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+constexpr int kRuns = 5;
 
-// Bare and kernel runs alternate three times at the same rate; the median
-// of each side's three medians is reported, and their ratio.
+template <class Field>
+double MedianOf(const std::array<TRun, kRuns>& runs, Field field) {
+  std::array<double, kRuns> v{};
+  for (int r = 0; r < kRuns; ++r) v[r] = runs[r].*field;
+  std::sort(v.begin(), v.end());
+  return v[kRuns / 2];
+}
+
+// Bare and kernel runs alternate five times at the same rate; the median
+// of each side's five medians is reported, and their ratio.
 void BM_TickCost(benchmark::State& state) {
   const int hz = int(state.range(0));
+  const int processes = int(state.range(1));
   for (auto _ : state) {
-    TRun bare[3], kernel[3];
-    for (int r = 0; r < 3; ++r) {
+    std::array<TRun, kRuns> bare, kernel;
+    for (int r = 0; r < kRuns; ++r) {
       bare[r] = MeasureBare(hz);
-      kernel[r] = MeasureKernel(hz);
+      kernel[r] = MeasureKernel(hz, processes);
     }
-    const double bareNs = Median3(bare[0].MedianGapNs, bare[1].MedianGapNs, bare[2].MedianGapNs);
-    const double kernelNs = Median3(kernel[0].MedianGapNs, kernel[1].MedianGapNs, kernel[2].MedianGapNs);
+    const double bareNs = MedianOf(bare, &TRun::MedianGapNs);
+    const double kernelNs = MedianOf(kernel, &TRun::MedianGapNs);
     state.counters["bare_ns"] = bareNs;
     state.counters["kernel_ns"] = kernelNs;
     state.counters["vs_bare"] = kernelNs / bareNs;
-    state.counters["bare_loops_per_s"] =
-        Median3(bare[0].LoopsPerSecond, bare[1].LoopsPerSecond, bare[2].LoopsPerSecond);
-    state.counters["kernel_loops_per_s"] =
-        Median3(kernel[0].LoopsPerSecond, kernel[1].LoopsPerSecond, kernel[2].LoopsPerSecond);
+    state.counters["bare_loops_per_s"] = MedianOf(bare, &TRun::LoopsPerSecond);
+    state.counters["kernel_loops_per_s"] = MedianOf(kernel, &TRun::LoopsPerSecond);
   }
 }
 
@@ -191,7 +213,15 @@ void BM_BareSignalRoundTrip(benchmark::State& state) {
 
 BENCHMARK(BM_NoTimer)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSignalRoundTrip);
-BENCHMARK(BM_TickCost)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickCost)
+    ->ArgNames({"hz", "processes"})
+    ->Args({100, 2})
+    ->Args({1000, 2})
+    ->Args({1000, 16})
+    ->Args({1000, 64})
+    ->Args({1000, 256})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorin

@@ -19,8 +19,8 @@
 namespace quorin::test {
 
 // A headless screen that plays a script of keys. A kSnapshot step records
-// the screen as it is shown when the next key is asked for: by then the
-// previous key has been handled and the screen flushed.
+// the screen as it is shown once the keys before it have been handled and
+// the screen flushed.
 class TScriptedScreen : public tv::THeadlessDriver {
  public:
   static constexpr uint16_t kSnapshot = 0xFFFF;
@@ -29,6 +29,15 @@ class TScriptedScreen : public tv::THeadlessDriver {
   void Script(std::initializer_list<uint16_t> steps) { Steps.insert(Steps.end(), steps); }
   bool PollKey(tv::TEvent& event) override {
     while (!Steps.empty() && Steps.front() == kSnapshot) {
+      // The keyboard takes every key it is given on one turn, so a snapshot
+      // waits for a poll that found nothing: by the turn after it, the keys
+      // given before have been handled.
+      if (!Waited) {
+        Waited = true;
+        event.What = tv::evNothing;
+        return false;
+      }
+      Waited = false;
       Steps.pop_front();
       Snapshots.push_back(Screen());
       if (OnSnapshot) OnSnapshot();
@@ -47,6 +56,7 @@ class TScriptedScreen : public tv::THeadlessDriver {
   }
 
   std::deque<uint16_t> Steps;
+  bool Waited = false;
   std::vector<std::string> Snapshots;
   void (*OnSnapshot)() = nullptr;
 };

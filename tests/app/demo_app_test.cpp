@@ -107,8 +107,7 @@ TEST_F(AppTest, CommandsWithoutAHandlerAreClearedWithoutEffect) {
   const std::string table = TableNames();
   const int windows = App->Desktop->Count();
   // cmSystemTable only brings the open System Table window forward.
-  for (uint16_t command : {cmSender, cmReceiver, cmRotate, cmAbout, cmMaker, cmLock,
-                           cmUnlock, cmSuspend, cmResume, cmStop, cmRestart, cmDelete, cmSystemTable,
+  for (uint16_t command : {cmLock, cmUnlock, cmSuspend, cmResume, cmStop, cmRestart, cmDelete, cmSystemTable,
                            uint16_t(4242)}) {
     tv::TEvent e = CommandEvent(tv::evCommand, command);
     App->HandleEvent(e);

@@ -192,6 +192,29 @@ TEST_F(AppTest, PosterRetriesWhileTheQueueIsFullAndNothingIsLostOrReordered) {
   EXPECT_EQ(Posted, 300);
 }
 
+// A burst of keys (a paste) waiting at once: the keyboard process takes
+// every waiting key on each turn, in order, and while it waits to post into
+// the full queue the idle UI context lets it go on instead of halting, so
+// the burst needs no tick per key (time passes here only by halts).
+TEST_F(AppTest, KeyBurstIsHandledWholeInOrderWithoutATickPerKey) {
+  ASSERT_NE(Build(), nullptr);
+  Pump(3);
+  constexpr size_t kKeys = 3000;
+  for (size_t i = 0; i < kKeys; ++i) Screen.PushKey(uint16_t('a' + i % 26));
+  const uint32_t halts = Sim.HaltCount();
+  std::vector<uint16_t> got;
+  for (int turn = 0; turn < 20000 && got.size() < kKeys; ++turn) {
+    tv::TEvent e;
+    App->GetEvent(e);
+    if (e.What == tv::evKeyDown) got.push_back(e.KeyDown.KeyCode);
+  }
+  ASSERT_EQ(got.size(), kKeys);
+  for (size_t i = 0; i < kKeys; ++i) ASSERT_EQ(got[i], 'a' + i % 26) << "key " << i;
+  // One halt for the tick that gives the keyboard process its first turn
+  // (a headless screen has no descriptor to wake the halt).
+  EXPECT_LE(Sim.HaltCount() - halts, 2u);
+}
+
 struct WarningSeen {
   bool KernelWasRunning = true;
 };

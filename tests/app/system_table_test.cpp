@@ -23,7 +23,11 @@ TEST_F(SystemTable, OpensAtStartFocusedListingEveryProcess) {
   EXPECT_EQ(SystemTableWindow->GetBounds(), tv::TRect(10, 8, 80, 23));
   EXPECT_EQ(Front(), SystemTableWindow);
   EXPECT_TRUE(SystemTableWindow->ListBox->GetState(tv::sfSelected));
-  EXPECT_EQ(ShownRow("Heap View"), "") << "no rows before the first refresh";
+  // The first draw, long before the first refresh, shows the real count
+  // and rows.
+  Pump(1);
+  EXPECT_EQ(Screen.Row(10).find("Processes:    4"), 61u) << Screen.Row(10);
+  EXPECT_NE(ShownRow("...Keyboard").find("   102  ...Keyboard"), std::string::npos) << Screen.Screen();
   RunMs(300);
   EXPECT_NE(ShownRow("...Mouse").find("   101  ...Mouse         Active"), std::string::npos) << ShownRow("...Mouse");
   EXPECT_NE(ShownRow("...Keyboard").find("   102  ...Keyboard"), std::string::npos);
@@ -213,7 +217,8 @@ TEST_F(SystemTable, ARowWhoseProcessWentSinceTheRefreshIsNeverReadNorActedOn) {
 
 TEST_F(SystemTable, CommandsOnAnEmptyListDoNothing) {
   ASSERT_NE(Build(), nullptr);
-  // Before the first refresh the list has no rows.
+  // An empty list, as when memory is too low for the copy of the table.
+  SystemTableWindow->ShowSnapshot(nullptr);
   for (uint16_t command : {cmStLockTable, cmStLock, cmStDelete}) TableCommand(command);
   EXPECT_EQ(FindProcess(kSystemTableName)->LockCount, 0);
   EXPECT_NE(SystemTableWindow, nullptr);

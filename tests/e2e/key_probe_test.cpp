@@ -92,6 +92,8 @@ struct EndCase {
   int ExpectedStatus;  // as the shell reports it
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.Name; }
+
 class ProbeEnd : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(ProbeEnd, TerminalIsRestored) {
@@ -120,6 +122,15 @@ INSTANTIATE_TEST_SUITE_P(Ways, ProbeEnd,
                          ::testing::Values(EndCase{"quit", 0, "q", 0},
                                            EndCase{"sigterm", SIGTERM, nullptr, 128 + SIGTERM},
                                            EndCase{"sighup", SIGHUP, nullptr, 128 + SIGHUP},
+                                           // Signals the program never asks for still end it
+                                           // with their own status, the terminal put back.
+                                           EndCase{"sigquit", SIGQUIT, nullptr, 128 + SIGQUIT},
+                                           EndCase{"sigusr1", SIGUSR1, nullptr, 128 + SIGUSR1},
+                                           EndCase{"sigusr2", SIGUSR2, nullptr, 128 + SIGUSR2},
+                                           EndCase{"sigalrm", SIGALRM, nullptr, 128 + SIGALRM},
+                                           EndCase{"sigpipe", SIGPIPE, nullptr, 128 + SIGPIPE},
+                                           EndCase{"sigxcpu", SIGXCPU, nullptr, 128 + SIGXCPU},
+                                           EndCase{"realtime", SIGRTMIN + 5, nullptr, 128 + SIGRTMIN + 5},
                                            EndCase{"ctrl_c", 0, "C-c", 128 + SIGINT},
                                            EndCase{"abort", 0, "!", 128 + SIGABRT},
                                            EndCase{"fault", 0, "#", 128 + SIGSEGV}),

@@ -12,10 +12,15 @@
 #include <thread>
 #include <vector>
 
+#include "screen_text.h"
 #include "tmux_session.h"
 
 namespace {
 
+using e2e::Columns;
+using e2e::IsClock;
+using e2e::RowWith;
+using e2e::Stamps;
 using e2e::TmuxSession;
 using namespace std::chrono_literals;
 
@@ -25,45 +30,6 @@ std::string WrappedCommand() {
   return std::string("ulimit -c 0; ") + QUORIN_PATH +
          "; echo \"quorin status $?\"; stty -a | tr -s ' ;' '\\n\\n' | grep -E '^-?(icanon|echo|icrnl)$' "
          "| tr '\\n' ' '; echo; echo done; exec sleep 600";
-}
-
-// Row y of the screen cut into characters (UTF-8 sequences), so that
-// columns can be addressed as on the screen.
-std::vector<std::string> RowCells(const std::string& screen, int y) {
-  size_t at = 0;
-  for (int i = 0; i < y && at != std::string::npos; ++i) {
-    at = screen.find('\n', at);
-    if (at != std::string::npos) ++at;
-  }
-  std::vector<std::string> cells;
-  if (at == std::string::npos) return cells;
-  const size_t end = screen.find('\n', at);
-  const std::string row = screen.substr(at, end == std::string::npos ? std::string::npos : end - at);
-  for (size_t i = 0; i < row.size();) {
-    size_t n = 1;
-    while (i + n < row.size() && (static_cast<unsigned char>(row[i + n]) & 0xC0) == 0x80) ++n;
-    cells.push_back(row.substr(i, n));
-    i += n;
-  }
-  return cells;
-}
-
-// Columns from..to (inclusive) of row y; blanks for columns past the row's
-// end (tmux leaves trailing blanks out).
-std::string Columns(const std::string& screen, int y, int from, int to) {
-  const std::vector<std::string> cells = RowCells(screen, y);
-  std::string s;
-  for (int x = from; x <= to; ++x) s += x < int(cells.size()) ? cells[size_t(x)] : " ";
-  return s;
-}
-
-bool IsClock(const std::string& s) {
-  if (s.size() != 8) return false;
-  for (int i = 0; i < 8; ++i) {
-    const bool colon = i == 2 || i == 5;
-    if (colon ? s[i] != ':' : (s[i] < '0' || s[i] > '9')) return false;
-  }
-  return true;
 }
 
 class Quorin : public ::testing::Test {
@@ -160,18 +126,6 @@ TEST_F(Quorin, SigtermRestoresTheTerminal) {
   ExpectRestored(128 + SIGTERM);
 }
 
-// The screen row (0..24) whose text holds `text`, or -1.
-int RowWith(const std::string& screen, const std::string& text) {
-  int row = 0;
-  for (size_t at = 0; at < screen.size(); ++row) {
-    const size_t end = screen.find('\n', at);
-    if (screen.substr(at, end - at).find(text) != std::string::npos) return row;
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return -1;
-}
-
 // The number after `label` on the row that shows `name`, or -1.
 long FigureAfter(const std::string& screen, const std::string& name, const std::string& label) {
   const int row = RowWith(screen, name);
@@ -179,18 +133,6 @@ long FigureAfter(const std::string& screen, const std::string& name, const std::
   const std::string cells = Columns(screen, row, 0, 79);
   const size_t at = cells.find(label, cells.find(name));
   return at == std::string::npos ? -1 : std::strtol(cells.c_str() + at + label.size(), nullptr, 10);
-}
-
-// The clock stamps (ms) of the lines "name :   12.345 s" on the screen.
-std::vector<long> Stamps(const std::string& screen, const std::string& name) {
-  std::vector<long> stamps;
-  for (size_t at = screen.find(name + " :"); at != std::string::npos; at = screen.find(name + " :", at + 1)) {
-    char* end = nullptr;
-    const long seconds = std::strtol(screen.c_str() + at + name.size() + 2, &end, 10);
-    if (end == nullptr || *end != '.') continue;
-    stamps.push_back(seconds * 1000 + std::strtol(end + 1, nullptr, 10));
-  }
-  return stamps;
 }
 
 TEST_F(Quorin, SystemTableListsTheProcessesAndFollowsATerminalFromStartToDelete) {
@@ -252,6 +194,87 @@ TEST_F(Quorin, AltXQuitsCleanlyWithTerminalsRunning) {
   ASSERT_TRUE(Session->SendKeys({"S-F1"}));
   ASSERT_TRUE(Session->SendKeys({"S-F2"}));
   ASSERT_TRUE(Session->WaitForText("Term_Random # 1 :")) << Session->Capture();
+  ASSERT_TRUE(Session->SendKeys({"M-x"}));
+  ExpectRestored(0);
+}
+
+// The "Processes: N" figure of the System Table window; -1 when not shown.
+long ProcessCount(const std::string& screen) {
+  const size_t at = screen.find("Processes: ");
+  if (at == std::string::npos) return -1;
+  return std::strtol(screen.c_str() + at + 11, nullptr, 10);
+}
+
+// How often text stands on the screen.
+int Occurrences(const std::string& screen, const std::string& text) {
+  int n = 0;
+  for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(Quorin, AboutOpensAndItsDotsTurnIntoTheText) {
+  ASSERT_TRUE(Session->SendKeys({"M-p", "6"}));
+  ASSERT_TRUE(Session->WaitForText("About # 1")) << Session->Capture();
+  EXPECT_NE(Session->Capture().find("..................."), std::string::npos) << Session->Capture();
+  // 0.5 s for the window, 1 s of rest, 100 steps of about 20 ms.
+  ASSERT_TRUE(Session->WaitForText("Quorin Demo Program", 10s)) << Session->Capture();
+  EXPECT_NE(Session->Capture().find("───────────────────"), std::string::npos) << Session->Capture();
+  ASSERT_TRUE(Session->SendKeys({"M-p", "6"}));
+  ASSERT_TRUE(Session->WaitForText("About # 2")) << Session->Capture();
+  ASSERT_TRUE(Session->SendKeys({"M-x"}));
+  ExpectRestored(0);
+}
+
+TEST_F(Quorin, ASenderAndTheReceiverShowTheSameTexts) {
+  ASSERT_TRUE(Session->SendKeys({"M-p", "9"}));
+  ASSERT_TRUE(Session->WaitForText("Receiver ◄──")) << Session->Capture();
+  ASSERT_TRUE(Session->SendKeys({"M-p", "8"}));
+  ASSERT_TRUE(Session->WaitForText("Sender ──► 1")) << Session->Capture();
+  // Side by side, so that neither window hides the other.
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Session->SendKeys({"M-w", "t"}));
+  // A text the sender printed and the receiver printed too: its stamp
+  // stands twice on the screen.
+  bool twice = false;
+  std::string screen;
+  for (auto end = std::chrono::steady_clock::now() + 10s; !twice && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(200ms);
+    screen = Session->Capture();
+    for (size_t at = screen.find("Sender ──► 1 "); !twice && at != std::string::npos;
+         at = screen.find("Sender ──► 1 ", at + 1)) {
+      // The name, the blank and the stamp "ss.mmm" right-aligned in 9.
+      const std::string line = screen.substr(at, std::string("Sender ──► 1 ").size() + 9);
+      twice = line.back() >= '0' && line.back() <= '9' && Occurrences(screen, line) >= 2;
+    }
+  }
+  EXPECT_TRUE(twice) << screen;
+  EXPECT_EQ(screen.find("Process Not Found"), std::string::npos) << screen;
+}
+
+TEST_F(Quorin, MakerFillsTheSystemTableWhichEmptiesAgainAndAltXQuitsInABurst) {
+  ASSERT_TRUE(Session->WaitForText("Processes:")) << Session->Capture();
+  const long before = ProcessCount(Session->Capture());
+  ASSERT_TRUE(Session->SendKeys({"M-p", "m"}));
+  ASSERT_TRUE(Session->WaitForText("* Temp ")) << Session->Capture();
+  long most = 0, fewest = 1000;
+  const auto start = std::chrono::steady_clock::now();
+  for (; std::chrono::steady_clock::now() < start + 40s && !(most >= 200 && fewest < most / 4);) {
+    std::this_thread::sleep_for(250ms);
+    const long n = ProcessCount(Session->Capture());
+    if (n > most) most = n;
+    if (most >= 200 && n >= 0 && n < fewest) fewest = n;
+  }
+  EXPECT_GE(most, 200) << Session->Capture();
+  EXPECT_LT(fewest, most / 4) << Session->Capture();
+  EXPECT_GT(fewest, before);
+  // The next burst fills it again; quit in the middle of it.
+  // (The newest stand first among equal priorities.)
+  long refill = 0;
+  for (auto end = std::chrono::steady_clock::now() + 15s; refill < fewest + 50 && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(250ms);
+    refill = ProcessCount(Session->Capture());
+  }
+  EXPECT_GE(refill, fewest + 50) << Session->Capture();
   ASSERT_TRUE(Session->SendKeys({"M-x"}));
   ExpectRestored(0);
 }

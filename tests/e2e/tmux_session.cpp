@@ -102,6 +102,12 @@ TmuxSession::TmuxSession(const std::string& command, const TmuxOptions& options)
     args.push_back("-c");
     args.push_back(options.WorkingDirectory);
   }
+  // The program sees a UTF-8 locale, whatever the tests run under (the
+  // screens read back hold UTF-8 glyphs), unless a test asks otherwise.
+  for (const char* preset : {"LANG=C.UTF-8", "LC_ALL=", "LC_CTYPE="}) {
+    args.push_back("-e");
+    args.push_back(preset);
+  }
   for (const auto& [name, value] : options.Environment) {
     args.push_back("-e");
     args.push_back(name + "=" + value);
@@ -129,6 +135,10 @@ bool TmuxSession::SendKeys(const std::vector<std::string>& keys) {
   std::vector<std::string> args = {"send-keys", "-t", kSessionName};
   args.insert(args.end(), keys.begin(), keys.end());
   return Tmux(args) == 0;
+}
+
+bool TmuxSession::PipeOutput(const std::string& path) {
+  return Tmux({"pipe-pane", "-o", "-t", kSessionName, "cat >> '" + path + "'"}) == 0;
 }
 
 bool TmuxSession::SendText(const std::string& text) {
@@ -193,6 +203,11 @@ int TmuxSession::PanePid() const {
 bool TmuxSession::Resize(int width, int height) {
   return Tmux({"resize-window", "-t", kSessionName, "-x", std::to_string(width),
                "-y", std::to_string(height)}) == 0;
+}
+
+void TmuxSession::HangUp() {
+  Tmux({"kill-server"});
+  Started_ = false;
 }
 
 }  // namespace e2e

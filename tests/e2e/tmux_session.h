@@ -18,7 +18,8 @@ struct TmuxOptions {
   int Height = 25;
   // TERM inside the pane; tmux wants a tmux or screen description.
   std::string Term = "tmux-256color";
-  // Extra environment of the program.
+  // Extra environment of the program (it has LANG=C.UTF-8 and LC_ALL and
+  // LC_CTYPE empty unless these say otherwise).
   std::vector<std::pair<std::string, std::string>> Environment;
   // Directory the program starts in; empty: the test's own.
   std::string WorkingDirectory;
@@ -66,8 +67,17 @@ class TmuxSession {
   std::optional<TmuxExit> WaitForExit(std::chrono::milliseconds timeout = 10s) const;
   // Process id of the program the pane started, or -1.
   int PanePid() const;
+  // Appends from now on every byte the program writes to the pane to the
+  // file at path (tmux pipe-pane).
+  bool PipeOutput(const std::string& path);
+  // The session's own directory, removed with it.
+  const std::string& Directory() const { return Directory_; }
   // Resizes the window (the program gets SIGWINCH).
   bool Resize(int width, int height);
+  // Closes the terminal under the program, as closing its window does: the
+  // tmux server ends and the pane's terminal hangs up. Nothing can be read
+  // from the session afterwards.
+  void HangUp();
 
  private:
   // Runs tmux with `args` against this session's server; the exit status,

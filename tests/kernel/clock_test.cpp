@@ -136,6 +136,83 @@ TEST_F(Clock, TrackSecondRebasesTheClockAndProgramsTheCorrection) {
   EXPECT_EQ(SecondMs, 3000);
 }
 
+// The program stood still (stopped, a laptop suspended, descheduled for
+// long): the real-time clock moved on by several seconds while few ticks
+// came, since the timer drops the ticks it could not deliver meanwhile.
+TEST_F(Clock, SecondsMissedWhileStandingStillAreFollowedAtOnceWithoutCatchUpTicks) {
+  const struct {
+    const char* Name;
+    TClockDate Date;   // where the clock shows after the pause
+    TClockTime Time;
+    int16_t Ticks;     // ticks counted since the boundary at 10:00:01
+    int32_t WantNowMs;
+    int32_t WantProgrammed;  // divisor programmed, or -1 for none
+  } cases[] = {
+      {"stopped 10 s", {2026, 1, 1}, {10, 0, 11}, 51, 10000, 11932},
+      {"past midnight", {2026, 1, 2}, {0, 0, 3}, 51, (14 * 3600 - 1 + 3) * 1000, 11932},
+      {"suspended two days", {2026, 1, 3}, {10, 0, 6}, 51, (2 * 86400 + 5) * 1000, 11932},
+      // Late, but every tick counted (the clock was not looked at): nothing
+      // is dropped, the clock is continuous.
+      {"looked at late", {2026, 1, 1}, {10, 0, 4}, 301, 3010, CorrectedDivisor(11932, 1)},
+      {"looked at late, exact", {2026, 1, 1}, {10, 0, 4}, 300, 3000, -1},
+      // Less than a second short at an ordinary boundary: made up as ever.
+      {"one second, short", {2026, 1, 1}, {10, 0, 2}, 40, 400, CorrectedDivisor(11932, -60)},
+      // A clock set back counts as one second, as before.
+      {"set back", {2026, 1, 1}, {9, 0, 0}, 99, 990, CorrectedDivisor(11932, -1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Machine.SetDate(TClockDate{2026, 1, 1});
+    Machine.SetClock(TClockTime{10, 0, 0}, 500);
+    Start(smReal, 100);  // boundary at 10:00:01
+    Machine.SetClockStep(0);
+    TicksThisSecond = c.Ticks;
+    const int32_t before = NowMs();
+    const uint32_t programs = Machine.ProgramCount();
+    Machine.SetDate(c.Date);
+    Machine.SetClock(c.Time);
+    TrackSecond();
+    EXPECT_EQ(NowMs(), c.WantNowMs);
+    EXPECT_GE(WrappingDifference(NowMs(), before), 0) << "the clock went back";
+    if (c.WantProgrammed < 0) {
+      EXPECT_EQ(Machine.ProgramCount(), programs);
+    } else {
+      EXPECT_EQ(Machine.ProgramCount(), programs + 1);
+      EXPECT_EQ(Machine.LastProgrammedDivisor(), c.WantProgrammed);
+    }
+    Stop();
+    Machine.SetDate(TClockDate{2026, 1, 1});
+  }
+}
+
+TEST_F(Clock, AfterStandingStillTheNextSecondTakesTheClockPhaseAndThenCorrectionRunsAsEver) {
+  Machine.SetClock(TClockTime{10, 0, 0}, 500);
+  Start(smReal, 100);  // boundary at 10:00:01
+  Machine.SetClockStep(0);
+  TicksThisSecond = 50;
+  // Stopped for about 10 s; on going on the clock reads 10:00:11.6 and the
+  // first tick comes: 10:00:11 was passed while standing still.
+  Machine.SetClock(TClockTime{10, 0, 11}, 600);
+  TrackSecond();
+  EXPECT_EQ(NowMs(), 10000);
+  for (int i = 0; i < 40; ++i) Sim->Tick();
+  EXPECT_EQ(NowMs(), 10400);
+  // 10:00:12 is seen on time; the 60 ticks it seems short are the phase
+  // missed before, not ticks to make up.
+  Machine.SetClock(TClockTime{10, 0, 12});
+  const uint32_t programs = Machine.ProgramCount();
+  TrackSecond();
+  EXPECT_EQ(NowMs(), 11000);
+  EXPECT_EQ(Machine.LastProgrammedDivisor(), 11932);
+  // From here on an ordinary second is corrected as ever.
+  for (int i = 0; i < 97; ++i) Sim->Tick();
+  Machine.SetClock(TClockTime{10, 0, 13});
+  TrackSecond();
+  EXPECT_EQ(NowMs(), 11970);
+  EXPECT_EQ(Machine.LastProgrammedDivisor(), CorrectedDivisor(11932, -3));
+  EXPECT_EQ(Machine.ProgramCount(), programs + 2);
+}
+
 TEST_F(Clock, KernelClockAndScanRateRunOnAcrossTheClockWrap) {
   // About 24.8 days in, the millisecond clock passes the top of its 32-bit
   // range and goes on from the bottom: two seconds before the wrap here.

@@ -1,9 +1,14 @@
 // The kernel on the POSIX machine: real ticks from the interval timer. The
 // tolerances hold on a loaded 2-core machine: never early, generously late.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdint>
 #include <ctime>
@@ -11,6 +16,7 @@
 
 #include "kernel/kernel.h"
 #include "kernel/machine_posix.h"
+#include "kernel/machine_sim.h"
 
 namespace quorin::test {
 namespace {
@@ -114,18 +120,55 @@ TEST_F(PosixKernel, NeverYieldingProcessIsPunishedAfterAboutItsTimeLimit) {
   EXPECT_EQ(SystemTable->At(SystemTable->Count() - 1), hog);
 }
 
-TEST_F(PosixKernel, KernelClockStaysWithinTwoTicksOfTheMonotonicClock) {
+// Nanoseconds this thread has waited for a processor while ready to run
+// (the scheduler's own account), or 0 where the system does not tell.
+int64_t WaitedForProcessorNs() {
+  FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+  if (f == nullptr) return 0;
+  unsigned long long ran = 0, waited = 0;
+  const bool read = std::fscanf(f, "%llu %llu", &ran, &waited) == 2;
+  std::fclose(f);
+  return read ? int64_t(waited) : 0;
+}
+
+// Milliseconds since local midnight on the host's real-time clock.
+int64_t LocalMsOfDay() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  tm local{};
+  localtime_r(&t.tv_sec, &local);
+  const int64_t ms = (int64_t(t.tv_sec) + local.tm_gmtoff) * 1000 + t.tv_nsec / 1000000;
+  return (ms % 86400000 + 86400000) % 86400000;
+}
+
+// The kernel clock counts the milliseconds since the second of the
+// real-time clock it started at, and stays within two ticks of it. The one
+// allowance is for the host: a tick falls due while the program waits for a
+// processor, and a wait spanning whole tick periods loses that many ticks
+// (the timer delivers one of them late, not all), which the clock makes up
+// only slowly, by the per-second correction. The scheduler reports those
+// waits; behind by more than they explain, or ahead at all, is the kernel's
+// fault.
+TEST_F(PosixKernel, KernelClockStaysWithinTwoTicksOfTheRealTimeClock) {
+  constexpr int64_t kTickNs = 10'000'000;  // 100 Hz
+  int64_t lastWaited = WaitedForProcessorNs();
   KernelInit(smReal, 100);
   const int64_t start = MonotonicMs();
-  const int32_t startNow = NowMs();
-  int64_t worst = 0;
+  int64_t worstBehind = 0, worstAhead = 0, excusedMs = 0;
   while (MonotonicMs() - start < 5000) {
     KernelIdle();
     KernelHalt(-1);
-    const int64_t drift = (int64_t(NowMs()) - startNow) - (MonotonicMs() - start);
-    worst = std::max(worst, drift < 0 ? -drift : drift);
+    const int64_t sinceStart = ((LocalMsOfDay() - GetStartTime()) % 86400000 + 86400000) % 86400000;
+    const int64_t drift = int64_t(NowMs()) - sinceStart;
+    const int64_t waited = WaitedForProcessorNs();
+    excusedMs += (waited - lastWaited) / kTickNs * (kTickNs / 1'000'000);
+    lastWaited = waited;
+    worstAhead = std::max(worstAhead, drift);
+    worstBehind = std::max(worstBehind, -drift - excusedMs);
   }
-  EXPECT_LE(worst, 20) << "ms apart at worst";
+  EXPECT_LE(worstAhead, 20) << "ms ahead at worst";
+  EXPECT_LE(worstBehind, 20) << "ms behind at worst, beyond " << excusedMs
+                             << " ms of ticks the host's scheduling can have lost";
 }
 
 TEST_F(PosixKernel, KernelDoneLeavesTheStandardRateAndTheOriginalVectors) {
@@ -140,7 +183,9 @@ TEST_F(PosixKernel, KernelDoneLeavesTheStandardRateAndTheOriginalVectors) {
   const int64_t start = MonotonicMs();
   while (MonotonicMs() - start < 100) KernelHalt(-1);
   EXPECT_GT(m.BiosTicks() - ticks, 40u);  // the BIOS count follows the kernel's rate
+  m.SpeakerOn(35);                        // a tone some process left on
   KernelDone();
+  EXPECT_EQ(m.SpeakerTone(), 0);
   EXPECT_EQ(m.TimerDivisor(), kStandardDivisor);
   for (int v = 0; v < kVectorCount; ++v) EXPECT_EQ(m.GetVector(TVector(v)), before[v]) << v;
 }
@@ -285,6 +330,143 @@ TEST_F(PosixKernel, ProcessesUsingTheRuntimeUnderFastTicksRunCleanly) {
   EXPECT_EQ(SystemTable->Count(), 0);
   EXPECT_GT(RuntimeRounds.load(), 10);
   EXPECT_GT(TemporariesEnded.load(), 10);
+}
+
+TEST_F(PosixKernel, HandlerPathLiesInTheSwitchSectionAndTheCodeMapKnowsTheRuntime) {
+  TPosixMachine& m = PosixMachine();
+  m.Open();
+  const void* code[32];
+  const int n = TPosixMachine::HandlerPathCode(code, 32);
+  ASSERT_GT(n, 10);
+  for (int i = 0; i < n; ++i) EXPECT_TRUE(m.CodeMap().HandlerCode(uintptr_t(code[i]))) << "entry " << i;
+  const TCodeMap& map = m.CodeMap();
+  EXPECT_TRUE(map.OwnCode(uintptr_t(&MonotonicMs)));
+  EXPECT_FALSE(map.HandlerCode(uintptr_t(&MonotonicMs)));
+  // The runtime's bodies of the listed routines have frame rules; the
+  // allocator and stdio have none and lie outside own code.
+  void* libc = dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  void* libm = dlopen("libm.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  ASSERT_NE(libc, nullptr);
+  ASSERT_NE(libm, nullptr);
+  for (const char* name : {"memset", "memcpy", "strlen", "memcmp"})
+    EXPECT_NE(map.RuleFor(uintptr_t(dlsym(libc, name))), nullptr) << name;
+  for (const char* name : {"sin", "exp", "pow", "sqrt"})
+    EXPECT_NE(map.RuleFor(uintptr_t(dlsym(libm, name))), nullptr) << name;
+  for (const char* name : {"malloc", "fprintf", "fwrite", "pthread_mutex_lock"}) {
+    const auto a = uintptr_t(dlsym(RTLD_DEFAULT, name));
+    EXPECT_EQ(map.RuleFor(a), nullptr) << name;
+    EXPECT_FALSE(map.OwnCode(a)) << name;
+  }
+  dlclose(libc);
+  dlclose(libm);
+}
+
+std::atomic<int> QuickRuns{0};
+std::atomic<int> QuickRunsInHandler{-1};
+std::atomic<bool> HandlerDone{false};
+
+void Quick() {
+  for (;;) {
+    ++QuickRuns;
+    Sleep(10);
+  }
+}
+
+void SpinningHandler(int) {
+  const int before = QuickRuns.load();
+  SpinOwnCodeFor(100);
+  QuickRunsInHandler = QuickRuns.load() - before;
+}
+
+void RaisesASignal() {
+  raise(SIGUSR1);
+  HandlerDone = true;
+  for (;;) Yield();
+}
+
+TEST_F(PosixKernel, FlowInsideAnotherSignalHandlerIsNeverSwitchedAway) {
+  struct sigaction spin {}, previous{};
+  spin.sa_handler = &SpinningHandler;
+  sigemptyset(&spin.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &spin, &previous), 0);
+  KernelInit(smReal, 100);
+  QuickRunsInHandler = -1;
+  HandlerDone = false;
+  StartProcess(NewProcess<TProcess>("Quick", true, 5, 500, 0, BytesToParas(4096), &Quick, nullptr));
+  StartProcess(NewProcess<TProcess>("Raiser", true, 10, 500, 0, BytesToParas(4096), &RaisesASignal, nullptr));
+  const int64_t end = MonotonicMs() + 3000;
+  while (!HandlerDone.load() && MonotonicMs() < end) {
+    KernelIdle();
+    KernelHalt(-1);
+  }
+  ASSERT_TRUE(HandlerDone.load());
+  // Ten ticks woke Quick while the handler spun: none may switch to it.
+  EXPECT_EQ(QuickRunsInHandler.load(), 0);
+  EXPECT_GT(QuickRuns.load(), 0);
+  KernelDone();
+  sigaction(SIGUSR1, &previous, nullptr);
+}
+
+// Waits ms of real time; the timer's signals cut the sleep short.
+void WaitRealTime(int64_t ms) {
+  const int64_t end = MonotonicMs() + ms;
+  while (MonotonicMs() < end) {
+    timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+TEST_F(PosixKernel, EachMachineCountsOnlyTheTicksOfItsOwnTimer) {
+  KernelInit(smReal, 100);
+  WaitRealTime(50);
+  KernelDone();
+  TSimMachine sim;
+  UseMachine(sim);
+  const uint32_t simTicks = sim.BiosTicks();
+  const uint32_t posixTicks = PosixMachine().BiosTicks();
+  WaitRealTime(300);  // the POSIX timer runs on at the standard rate
+  EXPECT_EQ(sim.BiosTicks(), simTicks);
+  EXPECT_GT(PosixMachine().BiosTicks(), posixTicks);
+  UseMachine(PosixMachine());
+}
+
+TEST_F(PosixKernel, TimerSignalsFromAnyoneButTheMachinesTimersAreIgnored) {
+  KernelInit(smReal, 100);
+  const int signal = PosixMachine().TimerSignal();
+  const uint32_t bios = Machine().BiosTicks();
+  const int64_t start = MonotonicMs();
+  const int32_t startNow = NowMs();
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Paced: a burst all queued at once would nest one handler frame per
+    // signal before any of them runs.
+    for (int i = 0; i < 2500; ++i) {
+      sigqueue(parent, signal, sigval{});
+      kill(parent, signal);
+      usleep(100);
+    }
+    _exit(0);
+  }
+  // A signal that claims to come from a timer, with a value that is not the
+  // machine's.
+  for (int i = 0; i < 1000; ++i) {
+    siginfo_t forged{};
+    forged.si_signo = signal;
+    forged.si_code = SI_TIMER;
+    forged.si_value.sival_ptr = &forged;
+    syscall(SYS_rt_tgsigqueueinfo, parent, gettid(), signal, &forged);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  while (MonotonicMs() - start < 1000) {
+    KernelIdle();
+    KernelHalt(-1);
+  }
+  const int64_t elapsed = MonotonicMs() - start;
+  EXPECT_LE(int64_t(Machine().BiosTicks() - bios), elapsed / 10 + 10);
+  EXPECT_LE(int64_t(NowMs() - startNow) - elapsed, 30) << "the kernel clock ran ahead";
 }
 
 void Recurse(int depth) {

@@ -41,10 +41,35 @@ TEST_F(ProcessRecord, ConstructorClampsItsArguments) {
     EXPECT_EQ(p->TimeLeft, c.WantTimeLimitTicks);
     EXPECT_EQ(p->StackSize, c.WantStackSize) << c.StackParas;
     EXPECT_GE(p->Stack.Size(), StackBlockBytes(c.WantStackSize));
-    EXPECT_EQ(StackFree(p), p->Stack.Size());  // fresh: never written
+    EXPECT_EQ(StackFree(p), p->StackSize);  // fresh: never written
     EXPECT_EQ(p->MailBox, nullptr);
     delete p;
   }
+}
+
+TEST_F(ProcessRecord, StackFreeIsTheLowWaterMarkInTheUnitsOfTheAskedSize) {
+  Start(smReal, 100);
+  TProcess* p = Build("P", 100, 200, BytesToParas(4096));
+  ASSERT_NE(p, nullptr);
+  const uint32_t reserve = p->Stack.Size() - uint32_t(p->StackSize) * kStackScale;
+  // Where the lowest write lands, counted in bytes from the bottom of the
+  // block, and what is then left in asked bytes (the first word that
+  // differs counts with the untouched ones below it).
+  const struct {
+    uint32_t WriteAt;
+    uint32_t Want;
+  } cases[] = {
+      {reserve + 2 * (4 * kStackScale - 1), 8},  // 4 * scale bytes examined above the reserve
+      {reserve + 2 * (2 * kStackScale - 1), 4},
+      {reserve, 0},  // the body has used all it asked for
+      {reserve / 2, 0},  // a tick's frames ate into the reserve: near an overflow
+      {0, 0},
+  };
+  for (const auto& c : cases) {
+    p->Stack.Bottom()[c.WriteAt] = std::byte{0};
+    EXPECT_EQ(StackFree(p), c.Want) << c.WriteAt;
+  }
+  delete p;
 }
 
 TEST_F(ProcessRecord, ConstructorFailsOnEmptyNameAndLowMemory) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+
 namespace tv {
 namespace {
 
@@ -35,6 +38,72 @@ TEST(Cp437, Utf8Forms) {
     AppendUtf8(out, cp);
     EXPECT_EQ(out, bytes);
   }
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s += char(b);
+  return s;
+}
+
+struct LocaleCase {
+  const char* lc_all;
+  const char* lc_ctype;
+  const char* lang;
+  bool lines;
+  TCharset want;
+};
+
+TEST(Charset, ChosenFromTheLocaleAndTheTerminal) {
+  const LocaleCase cases[] = {
+      {nullptr, nullptr, "en_US.UTF-8", true, TCharset::Utf8},
+      {nullptr, nullptr, "de_DE.utf8", false, TCharset::Utf8},
+      {nullptr, nullptr, "sr_RS.UTF-8@latin", true, TCharset::Utf8},
+      {nullptr, nullptr, "C", true, TCharset::LineDrawing},
+      {nullptr, nullptr, "C", false, TCharset::Ascii},
+      {nullptr, nullptr, nullptr, true, TCharset::LineDrawing},
+      {nullptr, nullptr, "POSIX", false, TCharset::Ascii},
+      {nullptr, nullptr, "en_US.ISO-8859-1", true, TCharset::LineDrawing},
+      {nullptr, nullptr, "UTF-8", false, TCharset::Ascii},  // no character set after a dot
+      // The first one set decides, an empty one counts as unset.
+      {"C", nullptr, "en_US.UTF-8", true, TCharset::LineDrawing},
+      {"", "C.UTF-8", "C", false, TCharset::Utf8},
+      {nullptr, "C", "en_US.UTF-8", false, TCharset::Ascii},
+  };
+  for (const LocaleCase& c : cases) {
+    SCOPED_TRACE(std::string(c.lc_all ? c.lc_all : "-") + " " + (c.lc_ctype ? c.lc_ctype : "-") + " " +
+                 (c.lang ? c.lang : "-"));
+    EXPECT_EQ(ChooseCharset(c.lc_all, c.lc_ctype, c.lang, c.lines), c.want);
+  }
+}
+
+TEST(Charset, AsciiStandInsArePrintableAndKeepTheShapes) {
+  for (int b = 0; b < 256; ++b) {
+    const char c = Cp437ToAscii(uint8_t(b));
+    EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << b;
+    if (b >= 0x20 && b < 0x7F) {
+      EXPECT_EQ(c, char(b));
+    }
+  }
+  // The frames, the shade of the desktop, the arrows and an accented letter.
+  const std::string frame = Bytes({0xDA, 0xC4, 0xBF, 0xB3, 0xC9, 0xCD, 0xBB, 0xBA, 0xC3, 0xB0, 0xDB, 0x10, 0x11, 0x82});
+  std::string shown;
+  for (char b : frame) shown += Cp437ToAscii(uint8_t(b));
+  EXPECT_EQ(shown, "+-+|+=+|+ #><e");
+}
+
+TEST(Charset, LineDrawingStandsForLinesAndBlocksOnly) {
+  const std::string bytes = Bytes({0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xD9, 0xC3, 0xB4, 0xC2, 0xC1, 0xC5, 0xC9, 0xCD, 0xBC, 0xB1, 0xDB});
+  std::string shown;
+  for (char b : bytes) shown += Cp437ToLineDrawing(uint8_t(b));
+  EXPECT_EQ(shown, "lqkxmjtuwvnlqja0");
+  for (int b = 0x20; b < 0x7F; ++b) EXPECT_EQ(Cp437ToLineDrawing(uint8_t(b)), 0) << "byte " << b;
 }
 
 }  // namespace

@@ -4,14 +4,23 @@
 
 #include "tests/tv/tv_fixture.h"
 #include "tv/keys.h"
+#include "tv/status_line.h"
 
 namespace tv::test {
 namespace {
 
-constexpr uint16_t cmOne = 1004, cmTwo = 1005, cmThree = 1008;
+constexpr uint16_t cmOne = 1004, cmTwo = 1005, cmThree = 1008, cmFour = 1009;
 
 class MenuApp : public TestApp {
  public:
+  // The standard line with one more item, "F2 Four", a key that no menu
+  // item binds.
+  TStatusLine* InitStatusLine(TRect r) override {
+    r.A.Y = short(r.B.Y - 1);
+    TStatusDef def = StandardStatusDef();
+    def.Items.insert(def.Items.begin() + 1, TStatusItem{"~F2~ Four", kbF2, cmFour});
+    return new TStatusLine(r, {def});
+  }
   TMenuBar* InitMenuBar(TRect r) override {
     r.B.Y = short(r.A.Y + 1);
     return new TMenuBar(r, {
@@ -155,6 +164,58 @@ TEST_F(MenuTest, CommandsArrivingWhileOpenAreKept) {
   Keys({kbAltP});
   Pump();
   EXPECT_EQ(app->Commands, (std::vector<uint16_t>{cmThree, cmOne}));
+}
+
+// A status-line key, or a click on a status-line item, while a drop-down or
+// the highlighted bar holds the keyboard: the menu closes and the command
+// takes effect at once, not after the menu is left by other means.
+class StatusKeyInMenu : public AppFixture<MenuApp>,
+                        public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(StatusKeyInMenu, ClosesTheMenuAndActsAtOnce) {
+  std::vector<uint16_t> commands;
+  int current = 0;
+  std::string boxRow;
+  auto look = [&] {
+    commands = app->Commands;
+    current = app->MenuBar->Current;
+    boxRow = Row(2).substr(0, 10);
+    Keys({kbEsc, kbEsc});  // ends a menu that was wrongly left open
+  };
+  // kbNoKey stands for a click on "F2 Four", made once the menu is open.
+  bool click = GetParam().keys.back() == kbNoKey;
+  app->WhenIdle = [&] {
+    if (!click) return look();
+    driver->Click(TPoint{15, 24});
+    // The turn that hands the click to the status line returns nothing
+    // itself; the command comes on the turn after.
+    app->WhenIdle = [&] { app->WhenIdle = look; };
+  };
+  for (uint16_t k : GetParam().keys)
+    if (k != kbNoKey) driver->PushKey(k, 0);
+  Pump();
+  EXPECT_EQ(commands, GetParam().commands);
+  EXPECT_EQ(current, -1);
+  EXPECT_EQ(boxRow, std::string(10, char(TDesktop::DefaultPattern)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatusKeyInMenu,
+    ::testing::Values(
+        KeyCase{"InDropDown", {kbAltP, kbF2}, {cmFour}},
+        KeyCase{"InSecondDropDown", {kbAltP, kbRight, kbF2}, {cmFour}},
+        KeyCase{"OnBarAfterEsc", {kbAltP, kbEsc, kbF2}, {cmFour}},
+        KeyCase{"OnBarAfterF10", {kbF10, kbF2}, {cmFour}},
+        KeyCase{"ItemKeyOnBarAfterEsc", {kbAltP, kbEsc, kbShiftF2}, {cmTwo}},
+        KeyCase{"ClickOnStatusItem", {kbAltP, kbNoKey}, {cmFour}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MenuTest, AltXWhileOpenQuitsAtOnce) {
+  // Run ends on cmQuit; with the key held back it would wait for the Esc
+  // that never comes and starve.
+  Keys({kbAltP, kbAltX});
+  app->Run();
+  EXPECT_TRUE(app->Commands.empty());
 }
 
 }  // namespace

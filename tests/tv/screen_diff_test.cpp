@@ -173,5 +173,84 @@ TEST(ScreenDiff, TerminalAlwaysShowsTheBuffer) {
   }
 }
 
+// A row with a frame, text and the desktop's shade, as each character set
+// sends it.
+TScreenBuffer FramedRow() {
+  const uint8_t cells[] = {0xDA, 0xC4, 'a', 'q', 0xBF, 0xB0, 0x82};
+  TScreenBuffer b(7, 1);
+  for (int x = 0; x < 7; ++x) b.At(x, 0) = TCell{cells[x], 0x07};
+  return b;
+}
+
+// The text of the output without escape sequences and the sequences
+// seen: what a terminal would print, and whether any byte leaves ASCII.
+std::string Printed(const std::string& out) {
+  std::string text;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] != '\x1b') {
+      text += out[i];
+      continue;
+    }
+    if (out.compare(i, 3, "\x1b(0") == 0) {
+      text += '{';  // into the line-drawing set
+      i += 2;
+    } else if (out.compare(i, 3, "\x1b(B") == 0) {
+      text += '}';  // out of it
+      i += 2;
+    } else if (out.compare(i, 2, "\x1b[") == 0) {
+      // CSI: parameters up to the final byte.
+      for (i += 2; i < out.size() && (out[i] < 0x40 || out[i] > 0x7E); ++i) {
+      }
+    } else {
+      ++i;
+    }
+  }
+  return text;
+}
+
+TEST(ScreenDiff, EachCharacterSetSendsWhatItsTerminalShows) {
+  const TOutputCharset lines = TOutputCharset::LineDrawing("``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B");
+  // A terminal whose set lacks the shade: the ASCII stand-in instead.
+  const TOutputCharset partial = TOutputCharset::LineDrawing("llqqkk", "\x1b(0", "\x1b(B");
+  struct Case {
+    const char* name;
+    TOutputCharset charset;
+    std::string printed;
+  } cases[] = {
+      {"ascii", TOutputCharset::Plain(TCharset::Ascii), "+-aq+ e"},
+      {"lines", lines, "{lq}aq{ka}e"},
+      {"partial", partial, "{lq}aq{k} e"},
+      {"no strings", TOutputCharset::LineDrawing("lqkk", "", ""), "+-aq+ e"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScreenDiffEncoder encoder(TColourMode::Colour16, c.charset);
+    std::string out;
+    encoder.Encode(FramedRow(), TPoint{0, 0}, false, out);
+    for (char b : out) ASSERT_LT(static_cast<unsigned char>(b), 0x80) << "a byte outside ASCII";
+    EXPECT_EQ(Printed(out), c.printed);
+  }
+}
+
+TEST(ScreenDiff, LineDrawingSetIsEnteredAgainAfterInvalidate) {
+  TScreenDiffEncoder encoder(TColourMode::Colour16,
+                             TOutputCharset::LineDrawing("llqqkk", "\x1b(0", "\x1b(B"));
+  TScreenBuffer b(2, 1);
+  b.At(0, 0) = TCell{0xC4, 0x07};
+  b.At(1, 0) = TCell{0xC4, 0x07};
+  std::string out;
+  encoder.Encode(b, TPoint{0, 0}, false, out);
+  EXPECT_EQ(Printed(out), "{qq");
+  out.clear();
+  b.At(1, 0) = TCell{0xDA, 0x07};
+  encoder.Encode(b, TPoint{0, 0}, false, out);
+  EXPECT_EQ(Printed(out), "l") << "still in the set";
+  // After a resize what the terminal's set is is not known.
+  encoder.Invalidate();
+  out.clear();
+  encoder.Encode(b, TPoint{0, 0}, false, out);
+  EXPECT_EQ(Printed(out), "{ql");
+}
+
 }  // namespace
 }  // namespace tv

@@ -301,6 +301,48 @@ TEST_F(WindowTest, ScreenSmallerThanTheSmallestWindow) {
   }
 }
 
+// Through tiny screens and back: every view gets back the bounds it had,
+// however far the owner squeezed it, and a window stays on the desktop.
+TEST_F(WindowTest, ScreenShrunkAndGrownBackRestoresTheLayout) {
+  TWindow* scaled = AddWindow(TRect(10, 5, 70, 20), "Scaled");
+  auto* fixed = new TDialog(TRect(50, 12, 78, 22), "Fixed");  // grows with nothing
+  app->InsertWindow(fixed);
+  auto* strip = new TView(TRect(2, 2, 50, 3));  // follows the right edge
+  strip->GrowMode = gfGrowHiX;
+  scaled->Insert(strip);
+  for (TPoint size : {TPoint{20, 5}, TPoint{1, 1}, TPoint{12, 30}, TPoint{80, 25}}) {
+    driver->Resize(size.X, size.Y);
+    Pump();
+    const TPoint desk = app->Desktop->Size;
+    for (TWindow* w : {scaled, static_cast<TWindow*>(fixed)}) {
+      SCOPED_TRACE(w->Title + " at " + std::to_string(size.X) + "x" + std::to_string(size.Y));
+      EXPECT_GE(w->Origin.X, 0);
+      EXPECT_GE(w->Origin.Y, 0);
+      EXPECT_LE(w->Origin.X + std::min(w->Size.X, desk.X), std::max<int>(desk.X, MinWinSize.X));
+      EXPECT_LE(w->Origin.Y + std::min(w->Size.Y, desk.Y), std::max<int>(desk.Y, MinWinSize.Y));
+    }
+  }
+  EXPECT_EQ(app->Desktop->GetBounds(), TRect(0, 1, 80, 24));
+  EXPECT_EQ(scaled->GetBounds(), TRect(10, 5, 70, 20));
+  EXPECT_EQ(strip->GetBounds(), TRect(2, 2, 50, 3));
+  EXPECT_EQ(fixed->GetBounds(), TRect(50, 12, 78, 22));
+}
+
+// Zoom on a desktop smaller than the smallest window: zoomed is that size,
+// and a second zoom goes back.
+TEST_F(WindowTest, ZoomOnADesktopSmallerThanTheWindowTogglesBack) {
+  TWindow* w = AddWindow(TRect(2, 0, 20, 7), "W");
+  driver->Resize(20, 5);
+  Pump();
+  const TRect before = w->GetBounds();
+  Keys({kbF5});
+  Pump();
+  EXPECT_EQ(w->GetBounds(), TRect(0, 0, 20, 6));
+  Keys({kbF5});
+  Pump();
+  EXPECT_EQ(w->GetBounds(), before);
+}
+
 // A view that sees a key calls its action (if any) and notes the key; it
 // leaves the event for the others.
 class KeyWatcher : public TView {

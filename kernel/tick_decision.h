@@ -1,0 +1,137 @@
+#pragma once
+// May this tick switch? The one answer to that question, and the map of the
+// program's code it rests on.
+//
+// A tick may switch away from the running flow only where a switch cannot
+// re-enter state that is not reentrant: the allocator, stdio streams, the
+// locale, the dynamic linker, the terminal library, the C++ runtime's
+// allocation and exception paths. The machine tells where the interrupted
+// flow stood (TFlowPlace); MayTickSwitch turns that, the machine's busy count
+// and the running flow's switch lock into what the tick does (TTickAnswer).
+// The dispatcher asks it at every tick, at every retry and when a switch
+// lock is given up; nothing else decides.
+#include <cstddef>
+#include <cstdint>
+
+// Code of the timer interrupt path, the decision and the switch routines: a
+// tick that lands in this section never switches and counts nothing.
+#define QUORIN_SWITCH_SECTION __attribute__((section("quorin_switch")))
+
+namespace quorin {
+
+// Where the interrupted flow stood.
+enum class TFlowPlace : uint8_t {
+  // The program's own code, a reentrant runtime routine (memory, string,
+  // maths) called straight from it, or the idle halt.
+  Safe,
+  // Any other code outside the program: it may hold a lock or be halfway
+  // through a change of shared state.
+  Foreign,
+  // The tick's own handler path and the switch routines, or the inside of
+  // another signal handler (its blocked signals and its stack belong to
+  // that moment, not to the flow).
+  Handler,
+};
+
+enum class TTickAnswer : uint8_t {
+  Switch,  // the tick may switch right here
+  // Count the tick against the running flow (its time limit runs on) and
+  // leave its switch due: it is made at the first moment that answers Switch.
+  Defer,
+  // The flow holds its switch lock: the tick is not counted against it, and
+  // the switch is due when the lock is given up.
+  Refuse,
+  Hold,  // the tick switches nothing and counts nothing against the flow
+};
+
+// The decision. place: where the flow stood; busyHeld: the machine's busy
+// count or held busy word is raised; switchLocked: the running flow (process
+// or UI context) holds its switch lock. The handler path always holds; the
+// switch lock comes next (ticks under it are never counted); foreign code
+// and a raised busy count defer; everything else switches.
+TTickAnswer MayTickSwitch(TFlowPlace place, bool busyHeld, bool switchLocked);
+
+// What the signal context shows of the interrupted flow.
+struct TInterruptedState {
+  uintptr_t Pc = 0;
+  uintptr_t Sp = 0;
+  uintptr_t Fp = 0;  // rbp
+};
+
+// How to find the caller of a reentrant routine at one stretch of its code:
+// the canonical frame address is Sp (or Fp) + CfaOffset, the return address
+// lies just below it, and a saved frame pointer (if FpSlot is not 0) at CFA
+// + FpSlot.
+struct TFrameRule {
+  uintptr_t Low = 0;
+  uintptr_t High = 0;
+  bool CfaFromFp = false;
+  int32_t CfaOffset = 8;
+  int32_t FpSlot = 0;
+};
+
+struct TCodeRange {
+  uintptr_t Low = 0;
+  uintptr_t High = 0;
+  bool Holds(uintptr_t a) const { return a >= Low && a < High; }
+};
+
+// The map of the program's code the POSIX machine classifies a tick by.
+// Built once before the timer starts; read only by the tick.
+class TCodeMap {
+ public:
+  static constexpr int kMaxOwn = 4;
+  static constexpr int kMaxRules = 512;
+
+  // Own code (the main executable's text, and the kernel's module when that
+  // is a shared library of its own).
+  bool AddOwn(TCodeRange r);
+  void SetHandlerPath(TCodeRange r) { HandlerPath = r; }
+  // Rules for one reentrant routine, sorted by address within it.
+  bool AddRules(const TFrameRule* rules, int count);
+  void Clear();
+
+  bool OwnCode(uintptr_t pc) const;
+  bool HandlerCode(uintptr_t pc) const { return HandlerPath.Holds(pc); }
+  int RuleCount() const { return Rules; }
+
+  // Where a flow stopped at state stands (the idle halt and the signal mask
+  // are the machine's to add). Inside a reentrant routine it follows the
+  // rules up the callers, through other reentrant routines, to the first
+  // caller that is not one: own code makes the place Safe. It reads the
+  // interrupted stack only at the slots the rules give, each checked to lie
+  // above the stack pointer and within kMaxStackRead bytes of it.
+  TFlowPlace PlaceOf(const TInterruptedState& state) const;
+  static constexpr uintptr_t kMaxStackRead = 16384;
+  static constexpr int kMaxDepth = 4;
+  // The rule for the code at pc; nullptr outside every reentrant routine.
+  const TFrameRule* RuleFor(uintptr_t pc) const;
+
+ private:
+  TCodeRange Own[kMaxOwn];
+  int OwnCount = 0;
+  TCodeRange HandlerPath;
+  TFrameRule Rule[kMaxRules];
+  int Rules = 0;
+};
+
+// Frame rules of the routine whose code holds address (found through its
+// module's unwind tables). Returns the number of rules written (at most
+// room), 0 when the routine's unwind information is missing or uses a form
+// the tick cannot follow. Not for signal handlers.
+int FrameRulesOf(const void* address, TFrameRule* out, int room);
+
+struct TNamedCode {
+  const char* Name;
+  uintptr_t Address;
+};
+// The first of count routines that lies in own code; nullptr when none does.
+const char* FirstOwnRoutine(const TCodeMap& map, const TNamedCode* routines, int count);
+
+// The runtime routines a tick may switch inside, when they were called
+// straight from own code (or from another of them): they hold no lock,
+// allocate nothing and keep no state between calls.
+extern const char* const kReentrantRoutines[];
+extern const std::size_t kReentrantRoutineCount;
+
+}  // namespace quorin
