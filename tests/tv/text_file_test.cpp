@@ -170,7 +170,7 @@ TEST(TextFileCopy, CopyWithEachLinesOwnEndIsByteExact) {
       "cr at a piece's end " + std::string(kMax - 21, 'p') + "\r\nafter",
       kMaxLine + "\n" + kMaxLine + "\r\n" + kMaxLine,
       std::string(100000, 'q') + "\n",
-      std::string("nul\0bytes\0\n\xff\xb0\r\r\n", 18),
+      std::string("nul\0bytes\0\n\xff\xb0\r\r\n", 16),
   };
   for (const std::string& text : inputs) {
     SCOPED_TRACE(text.size());
