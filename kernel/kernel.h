@@ -11,6 +11,7 @@
 #include "kernel/control.h"
 #include "kernel/dispatcher.h"
 #include "kernel/fatal.h"
+#include "kernel/load.h"
 #include "kernel/machine.h"
 #include "kernel/mailbox.h"
 #include "kernel/message.h"

@@ -5,6 +5,7 @@
 #include "kernel/clock.h"
 #include "kernel/dispatcher.h"
 #include "kernel/fatal.h"
+#include "kernel/load.h"
 #include "kernel/machine.h"
 #include "kernel/message.h"
 #include "kernel/switch.h"
@@ -74,6 +75,8 @@ void KernelInit(uint8_t mode, uint16_t hz) {
   MainSwitchLock = 0;
   TimerHz = hz;
   ScanCount = 0;
+  MainTicks = 0;
+  TotalTicks = 0;
   SwitchDue = false;
   DueTickCounted = false;
   MessageCount = 0;

@@ -75,7 +75,7 @@ class TPosixMachine final : public TMachine {
   // the program's own code, so that a tick landing in the read may still
   // switch (a tick inside the C runtime may not).
   uint64_t ProcessorNs() override;
-  void Halt(int wakeFd) override;
+  bool Halt(int wakeFd) override;
   void ArmRetry() override;
 
   // Stops the timer for good, with interrupts off (done at exit).

@@ -170,6 +170,8 @@ class TProcess {
   // Serial stamped at construction, unique among the processes of a run: a
   // new process built at a deleted one's address is told apart by it.
   uint32_t Id = 0;
+  // Ticks that interrupted this process (load.h); only the tick writes it.
+  uint64_t TicksCharged = 0;
 
  private:
   bool Built = false;

@@ -22,6 +22,8 @@ inline constexpr uint16_t cmTextCopy = 1008;
 inline constexpr uint16_t cmStreamCopy = 1009;
 inline constexpr uint16_t cmAbout = 1018;
 inline constexpr uint16_t cmMaker = 1019;
+// Opens the Load window, or brings the open one to the front.
+inline constexpr uint16_t cmLoad = 1020;
 
 // Commands that act on the process of the focused window. The windows that
 // are bound to a process handle them; the application clears what is left.

@@ -13,6 +13,7 @@
 #include "shell/about_window.h"
 #include "shell/demo_menu.h"
 #include "shell/file_service.h"
+#include "shell/load_window.h"
 #include "shell/proc_window.h"
 #include "systable/system_table_window.h"
 #include "tv/desktop.h"
@@ -67,7 +68,7 @@ tv::TRect SystemTableBounds(const tv::TRect& e) {
 
 bool TDemoApp::Init() {
   if (!TMultiApp::Init()) return false;
-  CloseAllTypes = {typeid(TProcWindow), typeid(TTermWindow), typeid(TCopyProgressDialog)};
+  CloseAllTypes = {typeid(TProcWindow), typeid(TTermWindow), typeid(TAboutWindow), typeid(TCopyProgressDialog)};
   const tv::TRect e = GetExtent();
   ClockView = new TClockView(tv::TRect(e.B.X - kClockWidth, e.A.Y, e.B.X, e.A.Y + 1));
   ClockView->GrowMode = tv::gfGrowLoX | tv::gfGrowHiX;
@@ -114,6 +115,8 @@ void TDemoApp::HandleEvent(tv::TEvent& event) {
   const uint16_t command = event.Message.Command;
   if (command == cmSystemTable) {
     OpenSystemTable();
+  } else if (command == cmLoad) {
+    OpenLoad();
   } else if (command == tv::cmCloseAll) {
     CloseAll();
   } else {
@@ -149,6 +152,16 @@ void TDemoApp::OpenSystemTable() {
     return;
   }
   InsertWindow(NewSystemTableWindow(SystemTableBounds(GetExtent())));
+}
+
+void TDemoApp::OpenLoad() {
+  TSwitchLocked locked;
+  if (LoadWindow != nullptr) {
+    LoadWindow->Select();
+    return;
+  }
+  if (Desktop == nullptr) return;
+  InsertWindow(NewLoadWindow(LoadWindowBounds(Desktop->GetExtent())));
 }
 
 void TDemoApp::CloseAll() {

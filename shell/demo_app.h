@@ -43,6 +43,8 @@ class TDemoApp : public TMultiApp {
 
   // Opens the System Table window, or brings the open one to the front.
   void OpenSystemTable();
+  // Opens the Load window, or brings the open one to the front.
+  void OpenLoad();
   // Closes, with switching locked, every desktop window whose exact type is
   // one of CloseAllTypes (descendants stay open).
   void CloseAll();

@@ -8,6 +8,18 @@ using tv::hcNoContext;
 using tv::MenuItem;
 using tv::MenuLine;
 
+namespace {
+
+// The framework's window items, then the program's own windows.
+tv::TMenu WindowMenu() {
+  tv::TMenu items = tv::StandardWindowMenuItems();
+  items.push_back(MenuLine());
+  items.push_back(MenuItem("~L~oad", cmLoad, tv::kbF4, hcNoContext, "F4"));
+  return items;
+}
+
+}  // namespace
+
 tv::TMenu DemoMenu() {
   return {
       tv::SubMenu("~P~rocess", hcNoContext, {
@@ -42,7 +54,7 @@ tv::TMenu DemoMenu() {
           // Alt-X itself is the status line's key.
           MenuItem("~X~ Exit", tv::cmQuit, tv::kbNoKey, hcNoContext, "Alt+X"),
       }),
-      tv::SubMenu("~W~indow", hcNoContext, tv::StandardWindowMenuItems()),
+      tv::SubMenu("~W~indow", hcNoContext, WindowMenu()),
   };
 }
 

@@ -1,7 +1,5 @@
 #include "shell/multi_app.h"
 
-#include <poll.h>
-
 #include <atomic>
 #include <new>
 
@@ -34,12 +32,6 @@ void StartDeviceProcess(const char* name, int16_t priority, TProcessBody body) {
 // UI context then lets it go on at once instead of halting for a tick (a
 // burst of keys is handled as fast as it can be, not one queue a tick).
 std::atomic<bool> PosterWaiting{false};
-
-// Whether input waits on fd (asked without waiting).
-bool InputWaiting(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, 0) > 0;
-}
 
 }  // namespace
 
@@ -123,6 +115,7 @@ void TMultiApp::GetEvent(tv::TEvent& event) {
     IdleHalt();
     return;
   }
+  Driver().SetInputDrained(false);
   Route(event);
   if (DialogBusy && event.What == tv::evCommand && event.Message.Command == tv::cmQuit) {
     // A prompt that a process asked for gives way to the quit: it closes as
@@ -181,12 +174,18 @@ void TMultiApp::IdleHalt() {
   const int fd = Driver().InputFd();
   UnlockSwitch();
   if (PosterWaiting.exchange(false)) {
+    Driver().SetInputDrained(false);
     Yield();
   } else {
-    KernelHalt(fd);
     // Input that woke the halt goes to the device processes at once instead
-    // of at the next tick.
-    if (fd >= 0 && InputWaiting(fd)) Yield();
+    // of at the next tick. From a halt that ended without input until the
+    // UI context has something else to do, the device processes take only
+    // what was read before: a read could find nothing, and input that comes
+    // meanwhile wakes the next halt at once, which hands it on. While the
+    // UI context is busy and halts no more, they read as usual.
+    const bool input = KernelHalt(fd) && fd >= 0;
+    Driver().SetInputDrained(fd >= 0 && !input);
+    if (input) Yield();
   }
   LockSwitch();
 }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tv/desktop.h"
 #include "tv/group.h"
 #include "tv/keys.h"
 #include "tv/program.h"
 #include "tv/status_line.h"
-#include "tv/desktop.h"
 
 namespace tv {
 

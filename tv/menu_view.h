@@ -104,8 +104,6 @@ class TMenuBox : public TMenuView {
   void CalcBounds(TRect& bounds, TPoint delta) override;
   // The size a box needs for menu.
   static TPoint SizeFor(const TMenu& menu);
-  // The first item shown (0 unless the box is shortened).
-  int TopItem() const { return Top_; }
 
  private:
   int Rows() const { return std::max(0, Size.Y - 2); }

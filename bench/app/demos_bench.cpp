@@ -152,6 +152,14 @@ void BM_MakerBurstForce1000Hz(benchmark::State& state) {
       StartProcess(NewProcess<TProcess>(w.Name, true, w.Priority, uint16_t(500), uint16_t(0), BytesToParas(2000),
                                         &Watcher, &w));
     }
+    // A first round of processes of the same sizes fills the allocator's
+    // per-thread cache, which the heap figure counts as in use.
+    for (int i = 0; i < 16; ++i) {
+      TSwitchLocked locked;
+      const std::string name = kTempPrefix + std::to_string(i + 1);
+      StartProcess(NewProcess<TProcess>(name.c_str(), true, int16_t(200), uint16_t(32767), uint16_t(0),
+                                        BytesToParas(i == 0 ? 3000 : 600), &DeletesItself, nullptr));
+    }
     const Clock::time_point settle = Clock::now();
     while (NsSince(settle) < 300e6) KernelHalt(-1);
     const uint32_t heapBefore = Machine().HeapFree();
@@ -183,6 +191,7 @@ void BM_MakerBurstForce1000Hz(benchmark::State& state) {
     state.counters["wakes_prio200"] = double(Watches[1].Wakes);
     state.counters["heap_before"] = heapBefore;
     state.counters["heap_after"] = heapAfter;
+    state.counters["heap_lost_bytes"] = double(int64_t(heapBefore) - int64_t(heapAfter));
   }
 }
 BENCHMARK(BM_MakerBurstForce1000Hz)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -211,6 +211,16 @@ TEST_F(AboutTest, ClosingTheWindowRemovesItsProcessAndQuittingSilencesAClick) {
   EXPECT_EQ(Sim.SpeakerTone(), 0);
 }
 
+TEST_F(AboutTest, CloseAllClosesAboutWindowsWithTheirProcesses) {
+  ASSERT_NE(Build(), nullptr);
+  const uint16_t first = Open(), second = Open();
+  RunMs(700);
+  Command(tv::cmCloseAll);
+  EXPECT_EQ(About(first), nullptr);
+  EXPECT_EQ(About(second), nullptr);
+  EXPECT_EQ(TableNames(), "...Mouse,...Keyboard,System Table,Heap View");
+}
+
 [[noreturn]] void SleepForEver() {
   for (;;) Sleep(-1);
 }

@@ -18,7 +18,6 @@
 namespace {
 
 using e2e::Columns;
-using e2e::IsClock;
 using e2e::Stamps;
 using e2e::TmuxSession;
 using namespace std::chrono_literals;
@@ -79,12 +78,7 @@ TEST_P(ChosenMode, RunsATerminalAndQuitsCleanly) {
   TmuxSession session(std::string(QUORIN_PATH) + " " + GetParam().Args +
                       "; echo \"quorin status $?\"; exec sleep 600");
   ASSERT_TRUE(session.Started());
-  bool whole = false;
-  for (auto end = std::chrono::steady_clock::now() + 10s; !whole && std::chrono::steady_clock::now() < end;) {
-    std::this_thread::sleep_for(50ms);
-    whole = IsClock(Columns(session.Capture(), 0, 71, 78));
-  }
-  ASSERT_TRUE(whole) << session.Capture();
+  ASSERT_TRUE(e2e::WaitForClock(session)) << session.Capture();
   EXPECT_EQ(Columns(session.Capture(), 24, 61, 79), GetParam().Indicator) << session.Capture();
 
   // A terminal's lines come about a second apart in every mode.

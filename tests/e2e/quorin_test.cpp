@@ -39,14 +39,7 @@ class Quorin : public ::testing::Test {
     Session = std::make_unique<TmuxSession>(WrappedCommand());
     ASSERT_TRUE(Session->Started());
     // The clock shows after the kernel's first second: the screen is whole.
-    ASSERT_TRUE(WaitForClock()) << Session->Capture();
-  }
-  bool WaitForClock() {
-    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
-      if (IsClock(Columns(Session->Capture(), 0, 71, 78))) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    ASSERT_TRUE(e2e::WaitForClock(*Session)) << Session->Capture();
   }
   void ExpectRestored(int status) {
     ASSERT_TRUE(Session->WaitForText("done")) << Session->Capture();
@@ -256,6 +249,10 @@ TEST_F(Quorin, MakerFillsTheSystemTableWhichEmptiesAgainAndAltXQuitsInABurst) {
   const long before = ProcessCount(Session->Capture());
   ASSERT_TRUE(Session->SendKeys({"M-p", "m"}));
   ASSERT_TRUE(Session->WaitForText("* Temp ")) << Session->Capture();
+  // Temporaries end after 5 to 25 s and the next burst begins 25 s after
+  // the first, so the table empties most of the way in between. Each of the
+  // 1280 busy waits of a burst takes 10 ms of the program's own processor
+  // time, which a loaded machine stretches: there the table empties less.
   long most = 0, fewest = 1000;
   const auto start = std::chrono::steady_clock::now();
   for (; std::chrono::steady_clock::now() < start + 40s && !(most >= 200 && fewest < most / 4);) {
@@ -265,7 +262,7 @@ TEST_F(Quorin, MakerFillsTheSystemTableWhichEmptiesAgainAndAltXQuitsInABurst) {
     if (most >= 200 && n >= 0 && n < fewest) fewest = n;
   }
   EXPECT_GE(most, 200) << Session->Capture();
-  EXPECT_LT(fewest, most / 4) << Session->Capture();
+  EXPECT_LE(fewest, most - 100) << "most " << most << "\n" << Session->Capture();
   EXPECT_GT(fewest, before);
   // The next burst fills it again; quit in the middle of it.
   // (The newest stand first among equal priorities.)

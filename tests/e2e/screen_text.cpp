@@ -1,6 +1,7 @@
 #include "screen_text.h"
 
 #include <cstdlib>
+#include <thread>
 
 namespace e2e {
 
@@ -59,6 +60,14 @@ bool IsClock(const std::string& s) {
     if (colon ? s[i] != ':' : (s[i] < '0' || s[i] > '9')) return false;
   }
   return true;
+}
+
+bool WaitForClock(const TmuxSession& session, std::chrono::milliseconds timeout) {
+  for (auto end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;) {
+    if (IsClock(Columns(session.Capture(), 0, 71, 78))) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 }  // namespace e2e

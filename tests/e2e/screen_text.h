@@ -1,8 +1,11 @@
 #pragma once
 // Reading a captured tmux screen (one line per row, UTF-8) by screen
 // columns and rows, as the end-to-end tests address it.
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "tmux_session.h"
 
 namespace e2e {
 
@@ -18,5 +21,9 @@ int RowWith(const std::string& screen, const std::string& text);
 std::vector<long> Stamps(const std::string& screen, const std::string& name);
 // Whether s reads as a time of day "hh:mm:ss".
 bool IsClock(const std::string& s);
+// Waits until the program's status-line clock (columns 71 to 78 of the top
+// row) shows a time: it comes after the kernel's first second, when the
+// screen is whole. False after timeout.
+bool WaitForClock(const TmuxSession& session, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 }  // namespace e2e

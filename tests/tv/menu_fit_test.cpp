@@ -103,6 +103,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"ShortenedSmall", 40, 12, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Screens with no room for a single item: the box has no rows, the keys
+// still reach every item.
+TEST_F(MenuFitTest, NoRoomLeftStillChoosesByKeys) {
+  for (TPoint size : {TPoint{20, 4}, TPoint{5, 2}, TPoint{1, 1}}) {
+    SCOPED_TRACE(std::to_string(size.X) + "x" + std::to_string(size.Y));
+    Start(size.X, size.Y);
+    Keys({kbAltP, kbEnd, kbEnter});
+    Pump();
+    EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmFirst + kTallItems - 1});
+  }
+}
+
 TEST_F(MenuFitTest, ShortenedBoxScrollsBothWaysAndMarksHiddenItems) {
   Start(40, 12);
   std::string first, afterEnd, afterHome;
