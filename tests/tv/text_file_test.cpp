@@ -159,6 +159,37 @@ TEST(TextFileCopy, LineByLineCopyWritesLfAndLosesNothing) {
   EXPECT_EQ(ReadWholeFile(dir / "out"), "first\n" + std::string(1000, 'y') + "\n\n\tthird \n");
 }
 
+// Each line written back with the end it was read with: whatever the
+// bytes, the copy equals the input.
+TEST(TextFileCopy, CopyWithEachLinesOwnEndIsByteExact) {
+  const std::string kMaxLine(kMax, 'm');
+  const std::string inputs[] = {
+      "",
+      "no end",
+      "crlf\r\nlf\n\nlast cr\r",
+      "cr at a piece's end " + std::string(kMax - 21, 'p') + "\r\nafter",
+      kMaxLine + "\n" + kMaxLine + "\r\n" + kMaxLine,
+      std::string(100000, 'q') + "\n",
+      std::string("nul\0bytes\0\n\xff\xb0\r\r\n", 16),
+  };
+  for (const std::string& text : inputs) {
+    SCOPED_TRACE(text.size());
+    ScratchDir dir;
+    TTextFile in, out;
+    in.Assign(dir.Write("in", text));
+    out.Assign(dir / "out");
+    ASSERT_EQ(out.Rewrite(), tv::ioOk);
+    ASSERT_EQ(in.Reset(), tv::ioOk);
+    std::string line;
+    while (!in.Eof()) {
+      ASSERT_EQ(in.ReadLine(line), tv::ioOk);
+      ASSERT_EQ(out.WriteLine(line, in.LineEnd()), tv::ioOk);
+    }
+    ASSERT_EQ(out.Close(), tv::ioOk);
+    EXPECT_TRUE(ReadWholeFile(dir / "out") == text);
+  }
+}
+
 TEST(TextFileWrite, FailedWritesGiveWriteError) {
   TTextFile f;
   f.Assign("/dev/full");
