@@ -101,6 +101,26 @@ TEST_F(CopyProcessTest, TextCopyWritesTheInputByteForByteAndShowsEachLine) {
   EXPECT_TRUE(Boxes.empty());
 }
 
+// A 100,000-character line, and names with blanks and a byte above 127.
+TEST_F(CopyProcessTest, TextCopyOfAHugeLineBetweenOddlyNamedFilesLosesNothing) {
+  const std::string input = std::string(100000, 'q') + "\nend\n";
+  Answers = {Dir.Write("in put \xe9.txt", input), Dir / "out put \xe9.txt"};
+  const std::string name = StartText();
+  // The terminal keeps its last 512 bytes: the first "Suspended" is gone
+  // once the long line has been shown.
+  ASSERT_TRUE(RunUntil([&] {
+    const std::vector<std::string> lines = Lines(Term(name));
+    return !lines.empty() && lines.back() == "Suspended" && Count(lines, "end") == 1;
+  }));
+  EXPECT_TRUE(ReadWholeFile(Dir / "out put \xe9.txt") == input);
+  const std::vector<std::string> lines = Lines(Term(name));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "end");
+  // Each piece of the line shows as one cut to 255 characters.
+  EXPECT_GE(Count(lines, std::string(255, 'q')), 1);
+  EXPECT_TRUE(Boxes.empty());
+}
+
 TEST_F(CopyProcessTest, TextCopyToNulShowsItsLinesAndWritesNothing) {
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
