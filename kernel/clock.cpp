@@ -107,6 +107,10 @@ TNowCache NowCache;
 
 int32_t NowMs() {
   TInterruptsOff off;
+  return NowMsInterruptsOff();
+}
+
+int32_t NowMsInterruptsOff() {
   if (TimerHz == 0) return SecondMs;
   TNowCache& c = NowCache;
   if (c.Ticks != TicksThisSecond || c.Second != SecondMs || c.Hz != TimerHz) {

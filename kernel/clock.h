@@ -56,6 +56,8 @@ int32_t TicksToMs(int32_t ticks);
 // the top of its 32-bit range and goes on from the bottom: compare stamps
 // by their difference (WrappingDifference), never by their order.
 int32_t NowMs();
+// NowMs for callers that have interrupts off already (the dispatcher).
+int32_t NowMsInterruptsOff();
 int32_t GetStartTime();
 
 // In a process: its Suspend(ms) (ms <= 0 sleeps until resumed). In the UI

@@ -28,18 +28,37 @@ void SwitchOn(TProcess* from, TChoice choice) {
   SwitchContext(from, false, choice.Process, choice.Kind == TChoiceKind::Start);
 }
 
-void RecordScanPass() {
-  ++ScanCount;
-  if (ScanTimes != nullptr) ScanTimes[ScanCount % ScanTimesLen] = NowMs();
+// ScanCount mod ScanTimesLen, carried on from the last pass rather than
+// divided afresh: the slot after the last one, unless the count wrapped or
+// was set, or the ring changed, since.
+struct TRingSlot {
+  uint16_t Count = 0;
+  int32_t Length = 1;
+  int32_t Slot = 0;
+};
+TRingSlot Ring;
+
+int32_t RingSlot(uint16_t count) {
+  int32_t slot;
+  if (count != 0 && count == uint16_t(Ring.Count + 1) && Ring.Length == ScanTimesLen) {
+    slot = Ring.Slot + 1;
+    if (slot == ScanTimesLen) slot = 0;
+  } else {
+    slot = count % ScanTimesLen;
+  }
+  Ring = {count, ScanTimesLen, slot};
+  return slot;
 }
 
-void CountDownDelays() {
-  if (SystemTable == nullptr) return;
-  for (int16_t i = 0; i < SystemTable->Count(); ++i) {
-    TProcess* p = SystemTable->At(i);
-    if (p->Delay > 0) --p->Delay;
-  }
+void RecordScanPass() {
+  const uint16_t count = uint16_t(ScanCount + 1);
+  ScanCount = count;
+  if (ScanTimes != nullptr) ScanTimes[RingSlot(count)] = NowMsInterruptsOff();
 }
+
+// Every positive Delay one tick less: the sleepers keep wake-up counts, so
+// this is one step of their clock.
+void CountDownDelays() { CountDelayTick(); }
 
 // The overrun penalty: priority 65535, a sleep as long as it was allowed to
 // run, the last place in the table. NextIndex is left at the process's old
@@ -56,26 +75,22 @@ void Punish(TProcess* p) {
 
 }  // namespace
 
+// The table's set of choosable positions holds exactly the entries the scan
+// would stop at (runnable, or waiting to be started), so the first of them
+// from NextIndex on is the scan's answer without visiting the others.
 TChoice ChooseNext() {
   if (SystemTable == nullptr) return {};
-  for (int16_t i = NextIndex < 0 ? int16_t(0) : NextIndex; i < SystemTable->Count(); ++i) {
-    TProcess* p = SystemTable->At(i);
-    const uint16_t run = p->State & psRunMask;
-    if (run == psActive && p->LockCount == 0 && p->Delay == 0) {
-      NextIndex = int16_t(i + 1);
-      return {TChoiceKind::Resume, p};
-    }
-    if (run == psRestart) {
-      NextIndex = int16_t(i + 1);
-      p->State = psActive;
-      p->Delay = 0;
-      p->TimeLeft = p->TimeLimit;
-      p->LockCount = 0;
-      p->SwitchLock = 0;
-      return {TChoiceKind::Start, p};
-    }
-  }
-  return {};
+  const int16_t i = SystemTable->FirstChoosable(NextIndex);
+  if (i >= SystemTable->Count()) return {};
+  TProcess* p = SystemTable->At(i);
+  NextIndex = int16_t(i + 1);
+  if ((p->State & psRunMask) != psRestart) return {TChoiceKind::Resume, p};
+  p->State = psActive;
+  p->Delay = 0;
+  p->TimeLeft = p->TimeLimit;
+  p->LockCount = 0;
+  p->SwitchLock = 0;
+  return {TChoiceKind::Start, p};
 }
 
 void FollowCurrentProcess() {
@@ -104,6 +119,23 @@ bool CountTick(TProcess* p) {
   }
   Punish(p);
   return true;
+}
+
+// The entry ChooseNext would pick from the top of the table, without
+// changing anything.
+const TProcess* FirstChoice() {
+  if (SystemTable == nullptr) return nullptr;
+  const int16_t i = SystemTable->FirstChoosable(0);
+  return i < SystemTable->Count() ? SystemTable->At(i) : nullptr;
+}
+
+// Whether a tick that may switch would leave the running flow running: no
+// overrun to punish, no slice for the UI context, and the flow is the
+// choice. Such a tick switches nothing and so is safe anywhere.
+bool TickKeepsRunningFlow() {
+  const TProcess* p = CurrentProcess;
+  if (p == nullptr) return SliceTicks == 0 || FirstChoice() == nullptr;
+  return p->TimeLeft > 0 && SliceCount > 0 && FirstChoice() == p && (p->State & psRunMask) == psActive;
 }
 
 // Steps 6 to 10 of a tick that may switch: record the pass, count the tick
@@ -147,6 +179,10 @@ void TimerTick() {
     case TTickAnswer::Switch: TickSwitch(false); return;
     case TTickAnswer::Refuse: SwitchDue = true; return;
     case TTickAnswer::Defer:
+      if (!m.BusyHeld() && TickKeepsRunningFlow()) {
+        TickSwitch(false);
+        return;
+      }
       // The flow keeps the processor only until it is safe to switch, and
       // the tick counts against it meanwhile, so a hog in the runtime
       // library is punished like any other.
@@ -179,7 +215,9 @@ void RetryTick() {
 void YieldEntry() {
   SwitchDue = false;  // every choice made here is a fresh one
   DueTickCounted = false;
-  PollTick();
+  // PollTick's own first test, made here so that a Yield between ticks
+  // costs no call.
+  if (uint8_t(Machine().BiosTicks()) != LastTickByte) PollTick();
   TProcess* p = CurrentProcess;
   if (p != nullptr) {
     p->TimeLeft = p->TimeLimit;
@@ -241,6 +279,6 @@ int32_t GetScanRate() {
 
 uint16_t GetSwitchMode() { return SwitchMode; }
 
-void KernelHalt(int fd) { Machine().Halt(fd); }
+bool KernelHalt(int fd) { return Machine().Halt(fd); }
 
 }  // namespace quorin

@@ -80,7 +80,8 @@ int32_t GetScanRate();
 uint16_t GetSwitchMode();
 
 // The UI context's idle halt: waits for the next tick or until fd is
-// readable (-1: tick only), never longer than one tick.
-void KernelHalt(int fd);
+// readable (-1: tick only), never longer than one tick. True when it saw
+// fd readable, hung up or in error.
+bool KernelHalt(int fd);
 
 }  // namespace quorin

@@ -168,7 +168,9 @@ class TMachine {
   // Idle halt: waits until the next tick or until fd is readable (fd -1:
   // the tick only), never longer than one tick. Call with interrupts
   // enabled; a tick that lands meanwhile may switch away from the caller.
-  virtual void Halt(int wakeFd) = 0;
+  // True when the wait saw fd readable, hung up or in error (so a caller
+  // learns of input without asking again); false after a tick or time-out.
+  virtual bool Halt(int wakeFd) = 0;
 
   // The stack-overflow reporter asks this who owns a faulting stack.
   void SetFaultLocator(TFaultLocator locator) { Locator = locator; }

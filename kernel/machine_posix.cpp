@@ -371,14 +371,15 @@ uint64_t TPosixMachine::ProcessorNs() {
   return uint64_t(ts.tv_sec) * 1'000'000'000u + uint64_t(ts.tv_nsec);
 }
 
-void TPosixMachine::Halt(int wakeFd) {
+bool TPosixMachine::Halt(int wakeFd) {
   HaltFrame = static_cast<const std::byte*>(__builtin_frame_address(0));
   pollfd fd{wakeFd, POLLIN, 0};
   const timespec tick = PeriodOf(TimerDivisor());
   const int savedErrno = errno;
-  ppoll(wakeFd >= 0 ? &fd : nullptr, wakeFd >= 0 ? 1 : 0, &tick, nullptr);
+  const int ready = ppoll(wakeFd >= 0 ? &fd : nullptr, wakeFd >= 0 ? 1 : 0, &tick, nullptr);
   errno = savedErrno;
   HaltFrame = nullptr;
+  return ready > 0 && fd.revents != 0;
 }
 
 void TPosixMachine::SoundSpeaker(uint16_t hz) {

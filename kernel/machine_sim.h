@@ -75,9 +75,10 @@ class TSimMachine final : public TMachine {
   }
   uint64_t ProcessorClock() const { return ProcessorClockNs; }
   // Halting lets one tick pass.
-  void Halt(int) override {
+  bool Halt(int) override {
     ++Halts;
     Tick();
+    return false;
   }
 
  protected:

@@ -104,7 +104,7 @@ TMailBox::~TMailBox() {
 
 bool TMailBox::PushNewest(TMessage* message) {
   if (Full()) return false;
-  Front = uint16_t((Front + Capacity - 1) % Capacity);
+  Front = Front == 0 ? uint16_t(Capacity - 1) : uint16_t(Front - 1);
   Slots[Front] = message;
   ++Held;
   return true;

@@ -40,7 +40,12 @@ class TMailBox {
  private:
   friend TMailBox* NewMailBox(uint16_t size);
   TMailBox(std::unique_ptr<TMessage*[]> slots, uint16_t size) : Slots(std::move(slots)), Capacity(size) {}
-  uint16_t Slot(uint16_t i) const { return uint16_t((Front + i) % Capacity); }
+  // Front + i around the ring; both are below Capacity, so one subtraction
+  // does what a division would.
+  uint16_t Slot(uint16_t i) const {
+    const uint32_t slot = uint32_t(Front) + i;
+    return uint16_t(slot >= Capacity ? slot - Capacity : slot);
+  }
 
   std::unique_ptr<TMessage*[]> Slots;  // a ring; Front is position 0
   uint16_t Capacity;

@@ -74,6 +74,25 @@ void ProcessStartup(void* arg) {
   p->TProcess::Delete();
 }
 
+// The switch itself, between two saved-context slots; errno and the
+// exception record belong to the context, and the sanitizer learns of
+// every change of stack.
+inline void SwitchStacks(void** save, void* load, [[maybe_unused]] TProcess* to, [[maybe_unused]] bool dying) {
+  const int savedErrno = errno;
+  TExceptionRecord* const record = ExceptionRecord();
+  const TExceptionRecord savedRecord = *record;
+  void* fakeStack = nullptr;
+#if defined(QUORIN_ASAN)
+  LeavingMain = save == &MainContext;
+  __sanitizer_start_switch_fiber(dying ? nullptr : &fakeStack, to != nullptr ? to->Stack.Bottom() : MainStackBottom,
+                                 to != nullptr ? to->Stack.Size() : MainStackSize);
+#endif
+  QuorinSwitch(save, load);
+  FinishSwitch(fakeStack);
+  *record = savedRecord;
+  errno = savedErrno;
+}
+
 }  // namespace
 
 void SwitchContext(TProcess* from, bool abandoned, TProcess* to, bool start) {
@@ -85,7 +104,13 @@ void SwitchContext(TProcess* from, bool abandoned, TProcess* to, bool start) {
   if (!start && to != nullptr && to->SavedSP == nullptr && to != from)
     Panic("SwitchContext: resuming a process that was never started");
   CurrentProcess = to;
-  if (to == from && !start && !abandoned) return;
+  if (!start && !abandoned) {
+    // Resuming a saved context: the path every Yield and most ticks take.
+    if (to == from) return;
+    SwitchStacks(from != nullptr ? &from->SavedSP : &MainContext, to != nullptr ? to->SavedSP : MainContext, to,
+                 false);
+    return;
+  }
   // Starting the running process afresh abandons its present context.
   const bool dying = abandoned || (start && to == from);
   void** save = dying ? &AbandonedSP : (from != nullptr ? &from->SavedSP : &MainContext);
@@ -97,19 +122,7 @@ void SwitchContext(TProcess* from, bool abandoned, TProcess* to, bool start) {
   } else {
     load = to != nullptr ? to->SavedSP : MainContext;
   }
-  const int savedErrno = errno;
-  TExceptionRecord* const record = ExceptionRecord();
-  const TExceptionRecord savedRecord = *record;
-  void* fakeStack = nullptr;
-#if defined(QUORIN_ASAN)
-  LeavingMain = from == nullptr && !dying;
-  __sanitizer_start_switch_fiber(dying ? nullptr : &fakeStack, to != nullptr ? to->Stack.Bottom() : MainStackBottom,
-                                 to != nullptr ? to->Stack.Size() : MainStackSize);
-#endif
-  QuorinSwitch(save, load);
-  FinishSwitch(fakeStack);
-  *record = savedRecord;
-  errno = savedErrno;
+  SwitchStacks(save, load, to, dying);
 }
 
 void DeferStackRelease(TStack&& stack) { DeferredStack = std::move(stack); }

@@ -44,22 +44,6 @@ void TSystemTable::RebuildChoosable() {
   }
 }
 
-int16_t TSystemTable::FirstChoosable(int16_t from) {
-  if (RunSetStale) RebuildChoosable();
-  if (from < 0) from = 0;
-  if (from >= Count()) return Count();
-  int word = from >> 6;
-  uint64_t bits = Choosable[word] & (~uint64_t(0) << (from & 63));
-  for (;;) {
-    if (bits != 0) {
-      const int i = word * 64 + __builtin_ctzll(bits);
-      return i < Count() ? int16_t(i) : Count();
-    }
-    if (++word == kWords) return Count();
-    bits = Choosable[word];
-  }
-}
-
 int16_t TProcessList::IndexOf(const TProcess* p) const {
   for (int16_t i = 0; i < ItemCount; ++i)
     if (Items[i] == p) return i;
@@ -92,8 +76,11 @@ int16_t TSystemTable::Insert(TProcess* p) {
 }
 
 TProcess* TSystemTable::FindByName(const char* name) const {
-  for (int16_t i = 0; i < Count(); ++i)
-    if (std::strcmp(At(i)->Name.get(), name) == 0) return At(i);
+  // The first character settles most mismatches without a call.
+  for (int16_t i = 0; i < Count(); ++i) {
+    const char* candidate = At(i)->Name.get();
+    if (candidate[0] == name[0] && std::strcmp(candidate, name) == 0) return At(i);
+  }
   return nullptr;
 }
 

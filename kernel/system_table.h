@@ -48,7 +48,19 @@ class TSystemTable : public TProcessList {
   // unlocked and awake, or waiting to be started); Count() when there is
   // none. Kept as a set of table positions beside the entries, rebuilt here
   // first when it is out of date (RunSetStale). Interrupts off.
-  int16_t FirstChoosable(int16_t from);
+  int16_t FirstChoosable(int16_t from) {
+    if (RunSetStale) RebuildChoosable();
+    // No position at or beyond Count() is ever in the set: the table's
+    // changes mark it out of date, and a rebuild sets only entries.
+    const unsigned first = from < 0 ? 0u : unsigned(from);
+    if (first >= unsigned(Count())) return Count();
+    unsigned word = first >> 6;
+    uint64_t bits = Choosable[word] >> (first & 63);
+    if (bits != 0) return int16_t(first + unsigned(__builtin_ctzll(bits)));
+    while (++word < unsigned(kWords))
+      if (Choosable[word] != 0) return int16_t(word * 64 + unsigned(__builtin_ctzll(Choosable[word])));
+    return Count();
+  }
 
  private:
   void RebuildChoosable();

@@ -1,12 +1,11 @@
 #include "shell/multi_app.h"
 
-#include <poll.h>
-
 #include <atomic>
 #include <new>
 
 #include "kernel/kernel.h"
 #include "shell/windows_warning.h"
+#include "tv/commands.h"
 #include "tv/input.h"
 #include "tv/status_line.h"
 #include "tv/terminal_driver.h"
@@ -33,12 +32,6 @@ void StartDeviceProcess(const char* name, int16_t priority, TProcessBody body) {
 // UI context then lets it go on at once instead of halting for a tick (a
 // burst of keys is handled as fast as it can be, not one queue a tick).
 std::atomic<bool> PosterWaiting{false};
-
-// Whether input waits on fd (asked without waiting).
-bool InputWaiting(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, 0) > 0;
-}
 
 }  // namespace
 
@@ -105,12 +98,33 @@ void TMultiApp::GetEvent(tv::TEvent& event) {
   } else {
     Queue->Get(event);
   }
+  if (event.What == tv::evNothing && Answered) {
+    // A requester waits for its reply and posts its next request at once:
+    // let it run now, and serve that request without an idle step in
+    // between (else a copy gets one request served per tick). The idle
+    // step still runs once per tick while requests keep coming.
+    Answered = false;
+    UnlockSwitch();
+    Yield();
+    LockSwitch();
+    Queue->Get(event);
+    if (event.What != tv::evNothing && Machine().BiosTicks() != IdleTicks) Idle();
+  }
   if (event.What == tv::evNothing) {
     Idle();
     IdleHalt();
     return;
   }
+  Driver().SetInputDrained(false);
   Route(event);
+  if (DialogBusy && event.What == tv::evCommand && event.Message.Command == tv::cmQuit) {
+    // A prompt that a process asked for gives way to the quit: it closes as
+    // cancelled, and the quit comes again once it is closed, so the
+    // program ends even while copies wait for their file names.
+    tv::TView* top = TopView();
+    if (top != nullptr && top != this) top->EndModal(tv::cmCancel);
+    PutEvent(event);
+  }
 }
 
 // Status-line keys act before anything else; file requests are carried out
@@ -131,6 +145,7 @@ void TMultiApp::Route(tv::TEvent& event) {
     if (StatusLine != nullptr) StatusLine->HandleEvent(event);
   } else if (event.What & evFileRequest) {
     HandleFileRequest(event);
+    Answered = true;
   } else if (event.What & evDialogRequest) {
     if (DialogBusy) {
       // Kept aside rather than put back into the queue: a full queue cannot
@@ -146,6 +161,7 @@ void TMultiApp::Route(tv::TEvent& event) {
 }
 
 void TMultiApp::Idle() {
+  IdleTicks = Machine().BiosTicks();
   TApplication::Idle();
   if (Direct) return;
   UnlockSwitch();
@@ -158,12 +174,18 @@ void TMultiApp::IdleHalt() {
   const int fd = Driver().InputFd();
   UnlockSwitch();
   if (PosterWaiting.exchange(false)) {
+    Driver().SetInputDrained(false);
     Yield();
   } else {
-    KernelHalt(fd);
     // Input that woke the halt goes to the device processes at once instead
-    // of at the next tick.
-    if (fd >= 0 && InputWaiting(fd)) Yield();
+    // of at the next tick. From a halt that ended without input until the
+    // UI context has something else to do, the device processes take only
+    // what was read before: a read could find nothing, and input that comes
+    // meanwhile wakes the next halt at once, which hands it on. While the
+    // UI context is busy and halts no more, they read as usual.
+    const bool input = KernelHalt(fd) && fd >= 0;
+    Driver().SetInputDrained(fd >= 0 && !input);
+    if (input) Yield();
   }
   LockSwitch();
 }

@@ -59,6 +59,10 @@ class TScreenDriver {
   virtual bool MousePresent() const = 0;
   // The descriptor input arrives on, for waiting on it when idle; -1 if none.
   virtual int InputFd() const = 0;
+  // Told by a caller that has just found nothing waiting on InputFd (and
+  // told false again when it cannot know any more): while it holds, the
+  // polls give only what was read before, without reading the device.
+  virtual void SetInputDrained(bool) {}
 };
 
 }  // namespace tv

@@ -1,5 +1,7 @@
 #include "tv/screen_diff.h"
 
+#include <cstring>
+
 #include "tv/cp437.h"
 
 namespace tv {
@@ -110,6 +112,10 @@ void TScreenDiffEncoder::Encode(const TScreenBuffer& next, TPoint cursor, bool c
     // -1: the terminal's cursor is not known to stand right after the
     // previous cell sent, so the next changed cell needs a move.
     int at = -1;
+    // Most flushes change a few cells of a few rows: an unchanged row is
+    // passed over in one comparison of its bytes.
+    static_assert(sizeof(TCell) == 2, "a row compares as bytes");
+    if (Valid_ && w > 0 && std::memcmp(&next.At(0, y), &Shown_.At(0, y), size_t(w) * sizeof(TCell)) == 0) continue;
     for (int x = 0; x < w; ++x) {
       const TCell cell = next.At(x, y);
       TCell& shown = Shown_.At(x, y);

@@ -341,7 +341,7 @@ void TTerminalDriver::SetCursor(TPoint where, bool visible) {
 void TTerminalDriver::ReadInput() {
   char bytes[1024];
   // Bounded, so that a flood of input cannot hold the caller for long.
-  for (int round = 0; round < 16; ++round) {
+  for (int round = InputDrained_ ? 16 : 0; round < 16; ++round) {
     const ssize_t n = ::read(InputFd_, bytes, sizeof bytes);
     if (n > 0) {
       Parser_.Feed(std::string_view(bytes, size_t(n)), MonotonicNow());

@@ -52,6 +52,7 @@ class TTerminalDriver final : public TScreenDriver {
   bool TakeResize() override;
   bool MousePresent() const override { return MousePresent_; }
   int InputFd() const override { return InputFd_; }
+  void SetInputDrained(bool drained) override { InputDrained_ = drained; }
 
   // How the screen's characters are sent, chosen once when it opened.
   TCharset Charset() const { return Charset_; }
@@ -77,6 +78,7 @@ class TTerminalDriver final : public TScreenDriver {
   TPoint Cursor_{0, 0};
   bool CursorVisible_ = false;
   bool ClearPending_ = false;
+  volatile bool InputDrained_ = false;  // set and read by different flows
   uint64_t BytesWritten_ = 0;
   std::string Out_;
 };

@@ -255,10 +255,29 @@ TEST_F(PosixKernel, HaltReturnsWhenTheDescriptorIsReadable) {
   ASSERT_EQ(pipe(fds), 0);
   ASSERT_EQ(write(fds[1], "x", 1), 1);
   const int64_t start = MonotonicMs();
-  for (int i = 0; i < 10; ++i) KernelHalt(fds[0]);
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(KernelHalt(fds[0]));
   EXPECT_LT(MonotonicMs() - start, 200);  // ten ticks would take 500 ms
   close(fds[0]);
   close(fds[1]);
+}
+
+// The halt's answer is what the idle loop goes by to leave the terminal
+// unread: it must say true for everything a read would have to see (data,
+// a hang-up) and false when only the tick ended it.
+TEST_F(PosixKernel, HaltTellsWhetherTheDescriptorWokeIt) {
+  KernelInit(smReal, 100);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_FALSE(KernelHalt(fds[0]));  // nothing written: the tick ends it
+  EXPECT_FALSE(KernelHalt(-1));
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  EXPECT_TRUE(KernelHalt(fds[0]));
+  char c;
+  ASSERT_EQ(read(fds[0], &c, 1), 1);
+  EXPECT_FALSE(KernelHalt(fds[0]));
+  close(fds[1]);  // the writer gone: a hang-up
+  EXPECT_TRUE(KernelHalt(fds[0]));
+  close(fds[0]);
 }
 
 std::atomic<int> RuntimeRounds{0};
