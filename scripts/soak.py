@@ -169,7 +169,9 @@ class User:
     def __init__(self, tmux, rng, work):
         self.tmux, self.rng, self.work = tmux, rng, work
         self.counts = {}
-        self.missing = set()
+        self.missing = set()     # commands this build does not offer
+        self.offered = set()     # commands seen to open their prompt
+        self.refused = {}
         self.size = (80, 25)
         self.copies = []   # (input, output) of every copy started
         self.terminals = 0
@@ -219,11 +221,15 @@ class User:
     def copy(self, name, key, input_prompt, output_prompt, inputs):
         self.press([key])
         if not self.wait_text(input_prompt, 3.0):
-            if name not in self.missing:
+            # A full process table refuses a copy too: only a command that
+            # never opened a prompt in three tries counts as not offered.
+            self.refused[name] = self.refused.get(name, 0) + 1
+            if self.refused[name] >= 3 and name not in self.offered:
                 print("soak: %s offers no prompt; left out" % name, flush=True)
-            self.missing.add(name)
+                self.missing.add(name)
             self.calm()
             return
+        self.offered.add(name)
         source = self.rng.choice(inputs)
         target = os.path.join(self.work, "out", "%s-%d" % (name, len(self.copies) + 1))
         self.tmux.text(source)
@@ -321,15 +327,17 @@ def generate_inputs(rng, work):
 def memory_trend(rss, seconds):
     """Resident memory over the last third of the run: the medians of its
     first and second halves, and the growth between them that counts as
-    still growing (4 MiB or 5 %, whichever is more: windows opened late in
-    a run raise it legitimately by a few MiB within the heap budget)."""
+    still growing: 4 MiB or 5 %, whichever is more (windows opened late raise
+    it by a few MiB within the program's heap budget); in a run of less than
+    ten minutes, which has not reached its peak yet, 10 MiB (more than the
+    9 MiB heap budget can explain)."""
     last = [kb for t, kb in rss if t >= seconds * 2 / 3]
     if len(last) < 6:
         return None
     half = len(last) // 2
     first = sorted(last[:half])[half // 2]
     second = sorted(last[half:])[(len(last) - half) // 2]
-    return first, second, max(4096, first // 20)
+    return first, second, max(4096, first // 20) if seconds >= 600 else 10240
 
 
 def main():
@@ -387,13 +395,21 @@ def main():
         user.calm()
         tmux.resize(80, 25)
         user.size = (80, 25)
+        user.press(["M-w", "o"])  # Close all: room in the process table
+        time.sleep(1.0)
         final = []
         for name in ("text_copy", "stream_copy"):
-            if name not in user.missing:
+            for _ in range(5):
+                if name in user.missing:
+                    break
                 before = len(user.copies)
                 getattr(user, "act_" + name)()
                 if len(user.copies) > before:
                     final.append(user.copies[-1])
+                    break
+                time.sleep(1.0)
+            else:
+                failures.append("%s could not be started at the end" % name)
         for source, target in final:
             if not wait_whole(source, target, 60):
                 failures.append("copy %s -> %s never came out whole" % (source, target))
