@@ -101,6 +101,26 @@ TEST_F(CopyProcessTest, TextCopyWritesTheInputByteForByteAndShowsEachLine) {
   EXPECT_TRUE(Boxes.empty());
 }
 
+// A 100,000-character line, and names with blanks and a byte above 127.
+TEST_F(CopyProcessTest, TextCopyOfAHugeLineBetweenOddlyNamedFilesLosesNothing) {
+  const std::string input = std::string(100000, 'q') + "\nend\n";
+  Answers = {Dir.Write("in put \xe9.txt", input), Dir / "out put \xe9.txt"};
+  const std::string name = StartText();
+  // The terminal keeps its last 512 bytes: the first "Suspended" is gone
+  // once the long line has been shown.
+  ASSERT_TRUE(RunUntil([&] {
+    const std::vector<std::string> lines = Lines(Term(name));
+    return !lines.empty() && lines.back() == "Suspended" && Count(lines, "end") == 1;
+  }));
+  EXPECT_TRUE(ReadWholeFile(Dir / "out put \xe9.txt") == input);
+  const std::vector<std::string> lines = Lines(Term(name));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "end");
+  // Each piece of the line shows as one cut to 255 characters.
+  EXPECT_GE(Count(lines, std::string(255, 'q')), 1);
+  EXPECT_TRUE(Boxes.empty());
+}
+
 TEST_F(CopyProcessTest, TextCopyToNulShowsItsLinesAndWritesNothing) {
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
@@ -354,6 +374,43 @@ TEST_F(CopyProcessTest, EachPassPutsThePriorityBack) {
   EXPECT_EQ(PriorityOf(name.c_str()), 210);
 }
 
+
+// The dialog's buttons and the Actions commands while it is focused: Lock,
+// Unlock, Suspend (15 s) and Resume act on its copy; Stop and Restart are
+// not its business and pass on, so they do nothing; Delete closes it and
+// deletes the copy.
+TEST_F(CopyProcessTest, TheProgressDialogActsOnItsCopyByName) {
+  Answers = {Dir.Write("in.bin", Bytes(1000)), ""};
+  const std::string name = StartStream();
+  ASSERT_TRUE(RunUntil([&] { return Prompts == 2 && App->TopView() == App.get(); }));
+  TCopyProgressDialog* d = Progress(name);
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(d->Flags & tv::wfClose);
+  auto field = [&](auto TProcess::*f) {
+    TSwitchLocked locked;
+    return int(FindProcess(name.c_str())->*f);
+  };
+  d->Select();
+  Command(cmLock);
+  EXPECT_EQ(field(&TProcess::LockCount), 1);
+  Command(cmUnlock);
+  EXPECT_EQ(field(&TProcess::LockCount), 0);
+  Command(cmStop);
+  EXPECT_EQ(field(&TProcess::State) & psRunMask, psActive);
+  Command(cmSuspend);
+  {
+    TSwitchLocked locked;
+    EXPECT_EQ(FindProcess(name.c_str())->Delay, MsToTicks(15000));
+  }
+  Command(cmResume);
+  {
+    TSwitchLocked locked;
+    EXPECT_EQ(FindProcess(name.c_str())->Delay, 0);
+  }
+  Command(cmDelete);
+  EXPECT_EQ(Progress(name), nullptr);
+  EXPECT_FALSE(Registered(name));
+}
 
 // Alt-X while copies run and while a copy's prompt is open: the prompt gives
 // way, the program ends, every file is closed (and, under ASan, nothing
