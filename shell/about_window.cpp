@@ -119,6 +119,8 @@ void OpenAbout() {
 }
 
 void AboutProc() {
+  // A restart may have caught the process in the middle of a click.
+  Machine().SpeakerOff();
   WaitForWindow();
   auto* window = dynamic_cast<TAboutWindow*>(ParamView(GetParam()));
   if (window == nullptr) DeleteProcess("");

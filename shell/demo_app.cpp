@@ -3,12 +3,16 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "demos/maker.h"
+#include "demos/copy_progress_dialog.h"
 #include "demos/mail_processes.h"
+#include "demos/maker.h"
+#include "demos/stream_copy.h"
 #include "demos/term_processes.h"
+#include "demos/text_copy.h"
 #include "kernel/kernel.h"
 #include "shell/about_window.h"
 #include "shell/demo_menu.h"
+#include "shell/file_service.h"
 #include "shell/load_window.h"
 #include "shell/proc_window.h"
 #include "systable/system_table_window.h"
@@ -41,8 +45,8 @@ constexpr TStartRoute kStartRoutes[] = {
     {cmSender, &StartSender},
     {cmReceiver, &StartReceiver},
     {cmRotate, &StartRotate},
-    {cmTextCopy, nullptr},    // StartTextCopy: "Text copy # " N with its window
-    {cmStreamCopy, nullptr},  // StartStreamCopy: "Stream copy # " N with its progress dialog
+    {cmTextCopy, &StartTextCopy},
+    {cmStreamCopy, &StartStreamCopy},
     {cmAbout, &OpenAbout},
     {cmMaker, &StartMaker},
 };
@@ -64,7 +68,7 @@ tv::TRect SystemTableBounds(const tv::TRect& e) {
 
 bool TDemoApp::Init() {
   if (!TMultiApp::Init()) return false;
-  CloseAllTypes = {typeid(TProcWindow), typeid(TTermWindow), typeid(TAboutWindow)};
+  CloseAllTypes = {typeid(TProcWindow), typeid(TTermWindow), typeid(TAboutWindow), typeid(TCopyProgressDialog)};
   const tv::TRect e = GetExtent();
   ClockView = new TClockView(tv::TRect(e.B.X - kClockWidth, e.A.Y, e.B.X, e.A.Y + 1));
   ClockView->GrowMode = tv::gfGrowLoX | tv::gfGrowHiX;
@@ -121,6 +125,16 @@ void TDemoApp::HandleEvent(tv::TEvent& event) {
   }
   // Every command that reaches this point ends here, known or not.
   ClearEvent(event);
+}
+
+void TDemoApp::HandleFileRequest(tv::TEvent& event) {
+  ServeFileRequest(event);
+  TMultiApp::HandleFileRequest(event);
+}
+
+void TDemoApp::HandleDialogRequest(tv::TEvent& event) {
+  ServeDialogRequest(event);
+  TMultiApp::HandleDialogRequest(event);
 }
 
 void TDemoApp::Idle() {

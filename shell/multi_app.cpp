@@ -5,6 +5,7 @@
 
 #include "kernel/kernel.h"
 #include "shell/windows_warning.h"
+#include "tv/commands.h"
 #include "tv/input.h"
 #include "tv/status_line.h"
 #include "tv/terminal_driver.h"
@@ -97,6 +98,18 @@ void TMultiApp::GetEvent(tv::TEvent& event) {
   } else {
     Queue->Get(event);
   }
+  if (event.What == tv::evNothing && Answered) {
+    // A requester waits for its reply and posts its next request at once:
+    // let it run now, and serve that request without an idle step in
+    // between (else a copy gets one request served per tick). The idle
+    // step still runs once per tick while requests keep coming.
+    Answered = false;
+    UnlockSwitch();
+    Yield();
+    LockSwitch();
+    Queue->Get(event);
+    if (event.What != tv::evNothing && Machine().BiosTicks() != IdleTicks) Idle();
+  }
   if (event.What == tv::evNothing) {
     Idle();
     IdleHalt();
@@ -104,6 +117,14 @@ void TMultiApp::GetEvent(tv::TEvent& event) {
   }
   Driver().SetInputDrained(false);
   Route(event);
+  if (DialogBusy && event.What == tv::evCommand && event.Message.Command == tv::cmQuit) {
+    // A prompt that a process asked for gives way to the quit: it closes as
+    // cancelled, and the quit comes again once it is closed, so the
+    // program ends even while copies wait for their file names.
+    tv::TView* top = TopView();
+    if (top != nullptr && top != this) top->EndModal(tv::cmCancel);
+    PutEvent(event);
+  }
 }
 
 // Status-line keys act before anything else; file requests are carried out
@@ -124,6 +145,7 @@ void TMultiApp::Route(tv::TEvent& event) {
     if (StatusLine != nullptr) StatusLine->HandleEvent(event);
   } else if (event.What & evFileRequest) {
     HandleFileRequest(event);
+    Answered = true;
   } else if (event.What & evDialogRequest) {
     if (DialogBusy) {
       // Kept aside rather than put back into the queue: a full queue cannot
@@ -139,6 +161,7 @@ void TMultiApp::Route(tv::TEvent& event) {
 }
 
 void TMultiApp::Idle() {
+  IdleTicks = Machine().BiosTicks();
   TApplication::Idle();
   if (Direct) return;
   UnlockSwitch();

@@ -66,6 +66,10 @@ class TMultiApp : public tv::TApplication {
   // since each requester waits for its answer.
   std::deque<tv::TEvent> DeferredDialogs;
   bool KernelStarted = false;
+  // A file request was answered since the last turn that found no event.
+  bool Answered = false;
+  // The tick count at the last idle step.
+  uint32_t IdleTicks = 0;
 
   void Route(tv::TEvent& event);
   // Gives up the switch lock until the next tick or terminal input; when a

@@ -116,7 +116,8 @@ class TTermProcess : public TProcess {
   void Resume() override;
   void Stop() override;
 
- private:
+ protected:
+  // Writes text into the process's terminal window, if it has one.
   void Notice(std::string_view text);
 };
 

@@ -71,6 +71,7 @@ bool TTextFile::Fill(size_t need) {
 
 int TTextFile::ReadLine(std::string& line) {
   line.clear();
+  LineEnd_ = {};
   if (Mode_ == Mode::Closed) return Done(ioFileNotOpen);
   if (Mode_ != Mode::Input) return Done(ioNotOpenInput);
   ReadFailed_ = false;
@@ -84,7 +85,11 @@ int TTextFile::ReadLine(std::string& line) {
       const auto* end = static_cast<const char*>(lf);
       line.append(begin, end);
       Head_ += size_t(end - begin) + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+      LineEnd_ = "\n";
+      if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+        LineEnd_ = "\r\n";
+      }
       return Done(ioOk);
     }
     const size_t take = std::min(scan, room);
@@ -94,9 +99,14 @@ int TTextFile::ReadLine(std::string& line) {
   // A full piece: a line end that follows at once still belongs to it.
   if (Fill(1) && Buf_[Head_] == '\n') {
     ++Head_;
-    if (line.back() == '\r') line.pop_back();
+    LineEnd_ = "\n";
+    if (line.back() == '\r') {
+      line.pop_back();
+      LineEnd_ = "\r\n";
+    }
   } else if (Fill(2) && Buf_[Head_] == '\r' && Buf_[Head_ + 1] == '\n') {
     Head_ += 2;
+    LineEnd_ = "\r\n";
   }
   return Done(ReadFailed_ ? ioReadError : ioOk);
 }
@@ -117,6 +127,7 @@ bool TTextFile::Eof() {
 }
 
 bool TTextFile::Put(const char* data, size_t count) {
+  if (count == 0) return true;  // an empty view may carry no pointer at all
   if (Tail_ + count > Buf_.size() && !FlushOutput()) return false;
   if (count >= Buf_.size()) return WriteAll(Fd_, data, count);
   std::memcpy(Buf_.data() + Tail_, data, count);
@@ -130,10 +141,12 @@ bool TTextFile::FlushOutput() {
   return WriteAll(Fd_, Buf_.data(), count);
 }
 
-int TTextFile::WriteLine(std::string_view line) {
+int TTextFile::WriteLine(std::string_view line) { return WriteLine(line, "\n"); }
+
+int TTextFile::WriteLine(std::string_view line, std::string_view end) {
   if (Mode_ == Mode::Closed) return Done(ioFileNotOpen);
   if (Mode_ != Mode::Output) return Done(ioNotOpenOutput);
-  const bool ok = Put(line.data(), line.size()) && Put("\n", 1);
+  const bool ok = Put(line.data(), line.size()) && Put(end.data(), end.size());
   return Done(ok ? ioOk : ioWriteError);
 }
 

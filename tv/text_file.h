@@ -49,8 +49,14 @@ class TTextFile {
   // Reads the next line into `line` (without its line end). At the end of
   // the file, `line` is empty and the result 0.
   int ReadLine(std::string& line);
-  // Writes `line` and LF.
+  // The line end the last ReadLine took from the file: "\n", "\r\n", or
+  // "" for a last line without one and for a piece of a longer line. A copy
+  // that writes each line with its own end gives back the input byte for
+  // byte.
+  std::string_view LineEnd() const { return LineEnd_; }
+  // Writes `line` and LF, or `line` and `end`.
   int WriteLine(std::string_view line);
+  int WriteLine(std::string_view line, std::string_view end);
   // True when an input file has no more bytes; also true (with the error
   // result) for a file that is not open for input, so a reading loop ends.
   bool Eof();
@@ -79,6 +85,7 @@ class TTextFile {
   std::vector<char> Buf_;
   size_t Head_ = 0, Tail_ = 0;  // input: unread bytes; output: Tail_ is the fill
   bool ReadFailed_ = false;
+  std::string_view LineEnd_;
 };
 
 }  // namespace tv

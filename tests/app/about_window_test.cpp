@@ -169,6 +169,13 @@ TEST_F(AboutTest, LockStopAndDeleteSilenceTheSpeakerSuspendDoesNotRestartDoesNot
   EXPECT_EQ(p->State & psRunMask, psPassive) << "Restart is not the window's";
   RestartProcess(name.c_str());
 
+  // Restarted (from the System Table window, say) in the middle of a click,
+  // it begins silent.
+  ASSERT_TRUE(RunUntilTone(35));
+  RestartProcess(name.c_str());
+  Pump(1);
+  EXPECT_EQ(Sim.SpeakerTone(), 0);
+
   ASSERT_TRUE(RunUntilTone(35));
   Command(cmDelete);
   EXPECT_EQ(Sim.SpeakerTone(), 0);

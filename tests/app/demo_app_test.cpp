@@ -107,8 +107,8 @@ TEST_F(AppTest, CommandsWithoutAHandlerAreClearedWithoutEffect) {
   const std::string table = TableNames();
   const int windows = App->Desktop->Count();
   // cmSystemTable only brings the open System Table window forward.
-  for (uint16_t command : {cmTextCopy, cmStreamCopy, cmLock, cmUnlock, cmSuspend, cmResume, cmStop, cmRestart,
-                           cmDelete, cmSystemTable, uint16_t(4242)}) {
+  for (uint16_t command : {cmLock, cmUnlock, cmSuspend, cmResume, cmStop, cmRestart, cmDelete, cmSystemTable,
+                           uint16_t(4242)}) {
     tv::TEvent e = CommandEvent(tv::evCommand, command);
     App->HandleEvent(e);
     EXPECT_EQ(e.What, tv::evNothing) << "command " << command;

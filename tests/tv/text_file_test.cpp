@@ -141,22 +141,47 @@ INSTANTIATE_TEST_SUITE_P(
       return std::to_string(info.param.length) + (info.param.end == "\n" ? "_lf" : "_crlf");
     });
 
-TEST(TextFileCopy, LineByLineCopyWritesLfAndLosesNothing) {
+// Copies text line by line into a new file and gives back what it holds;
+// ownEnds writes each line with the end it was read with, else with LF.
+std::string CopyByLines(const std::string& text, bool ownEnds) {
   ScratchDir dir;
-  const std::string text = "first\r\n" + std::string(1000, 'y') + "\n\n\tthird \n";
   TTextFile in, out;
   in.Assign(dir.Write("in", text));
   out.Assign(dir / "out");
-  ASSERT_EQ(out.Rewrite(), tv::ioOk);
-  ASSERT_EQ(in.Reset(), tv::ioOk);
+  EXPECT_EQ(out.Rewrite(), tv::ioOk);
+  EXPECT_EQ(in.Reset(), tv::ioOk);
   std::string line;
   while (!in.Eof()) {
-    ASSERT_EQ(in.ReadLine(line), tv::ioOk);
-    ASSERT_EQ(out.WriteLine(line), tv::ioOk);
+    EXPECT_EQ(in.ReadLine(line), tv::ioOk);
+    EXPECT_EQ(ownEnds ? out.WriteLine(line, in.LineEnd()) : out.WriteLine(line), tv::ioOk);
   }
   EXPECT_EQ(in.Close(), tv::ioOk);
-  ASSERT_EQ(out.Close(), tv::ioOk);
-  EXPECT_EQ(ReadWholeFile(dir / "out"), "first\n" + std::string(1000, 'y') + "\n\n\tthird \n");
+  EXPECT_EQ(out.Close(), tv::ioOk);
+  return ReadWholeFile(dir / "out");
+}
+
+TEST(TextFileCopy, LineByLineCopyWritesLfAndLosesNothing) {
+  const std::string text = "first\r\n" + std::string(1000, 'y') + "\n\n\tthird \n";
+  EXPECT_EQ(CopyByLines(text, false), "first\n" + std::string(1000, 'y') + "\n\n\tthird \n");
+}
+
+// Each line written back with the end it was read with: whatever the
+// bytes, the copy equals the input.
+TEST(TextFileCopy, CopyWithEachLinesOwnEndIsByteExact) {
+  const std::string kMaxLine(kMax, 'm');
+  const std::string inputs[] = {
+      "",
+      "no end",
+      "crlf\r\nlf\n\nlast cr\r",
+      "cr at a piece's end " + std::string(kMax - 21, 'p') + "\r\nafter",
+      kMaxLine + "\n" + kMaxLine + "\r\n" + kMaxLine,
+      std::string(100000, 'q') + "\n",
+      std::string("nul\0bytes\0\n\xff\xb0\r\r\n", 16),
+  };
+  for (const std::string& text : inputs) {
+    SCOPED_TRACE(text.size());
+    EXPECT_TRUE(CopyByLines(text, true) == text);
+  }
 }
 
 TEST(TextFileWrite, FailedWritesGiveWriteError) {

@@ -1,0 +1,37 @@
+#pragma once
+// How a copy process's Stop and Delete close its files, whoever calls them.
+//
+// In the UI context, which is the file service and cannot wait for a reply
+// to itself, the files are closed directly, with switching locked. From a
+// process they are closed through the file service. When that process is
+// not the copy itself, the copy is held (locked) meanwhile: it would
+// otherwise run on while its files are closed under it, between the
+// closing requests. Any request the copy still has in the queue is taken
+// out of the book first, so it is never carried out on a closed file.
+#include "kernel/process.h"
+#include "shell/file_request.h"
+
+namespace quorin {
+
+template <class ViaService, class Directly>
+void CloseCopyFiles(TProcess& copy, ViaService viaService, Directly directly) {
+  WithdrawRequestsOf(&copy);
+  TProcess* caller = GetCurrentProcess();
+  if (caller == nullptr) {
+    TSwitchLocked locked;
+    directly();
+    return;
+  }
+  const bool held = caller != &copy;
+  if (held) {
+    TSwitchLocked locked;
+    ++copy.LockCount;
+  }
+  viaService();
+  if (held) {
+    TSwitchLocked locked;
+    --copy.LockCount;
+  }
+}
+
+}  // namespace quorin

@@ -1,0 +1,156 @@
+// The copy demonstrations in the real program in a real terminal: a text
+// copy to "NUL" shows its input's lines, stream copies give byte-identical
+// outputs and a full bar, a cancelled first prompt and a missing input end
+// the copy with its error box, and Alt-X ends the program while copies run
+// and a prompt is open.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tmux_session.h"
+
+namespace {
+
+using e2e::TmuxOptions;
+using e2e::TmuxSession;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+const std::string kFullBar = [] {
+  std::string s;
+  for (int i = 0; i < 40; ++i) s += "\u2588";
+  return s;
+}();
+
+class CopyE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    char templ[] = "/tmp/quorin-copy-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    Dir = templ;
+  }
+  void TearDown() override {
+    Session.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(Dir, ignored);
+  }
+  // The program in the fixture directory, under a shell that reports how
+  // it ended; true once its screen is up.
+  bool Start() {
+    TmuxOptions options;
+    options.WorkingDirectory = Dir;
+    Session = std::make_unique<TmuxSession>(
+        std::string("ulimit -c 0; ") + QUORIN_PATH + "; echo \"quorin status $?\"; exec sleep 600", options);
+    return Session->Started() && Session->WaitForText("Alt-X Exit");
+  }
+  // Answers the open file prompt (titled by the copy's name) with name.
+  bool Answer(const std::string& prompt, const std::string& name) {
+    if (!Session->WaitForText(prompt)) return false;
+    if (!name.empty() && !Session->SendText(name)) return false;
+    return Session->SendKeys({"Enter"});
+  }
+  std::string Path(const std::string& name) const { return Dir + "/" + name; }
+
+  std::string Dir;
+  std::unique_ptr<TmuxSession> Session;
+};
+
+TEST_F(CopyE2E, TextCopyToNulShowsTheLinesOfItsInput) {
+  WriteFile(Path("fixture.txt"), "first fixture line\nsecond fixture line\n");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Session->SendKeys({"S-F3"}));
+  ASSERT_TRUE(Answer("Enter input text file", Path("fixture.txt"))) << Session->Capture();
+  // The output prompt offers "NUL": Enter takes it.
+  ASSERT_TRUE(Answer("Enter output file name", "")) << Session->Capture();
+  ASSERT_TRUE(Session->WaitForText("second fixture line")) << Session->Capture();
+  const std::string screen = Session->Capture();
+  EXPECT_NE(screen.find("Text copy # 1"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("first fixture line"), std::string::npos) << screen;
+  EXPECT_FALSE(std::filesystem::exists(Path("NUL")));
+}
+
+TEST_F(CopyE2E, StreamCopiesGiveByteIdenticalOutputsAndAFullBar) {
+  for (size_t size : {size_t(1) << 20, size_t(0), size_t(512)}) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = char((i * 131 + i / 512) & 0xFF);
+    const std::string in = Path("in" + std::to_string(size)), out = Path("out" + std::to_string(size));
+    WriteFile(in, bytes);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Session->SendKeys({"S-F4"}));
+    ASSERT_TRUE(Answer("Enter input stream file:", in)) << Session->Capture();
+    ASSERT_TRUE(Answer("Enter output stream", out)) << Session->Capture();
+    // Passes follow each other; between two the output is whole and the
+    // bar full for half a second.
+    bool same = false, full = false;
+    for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end && !(same && full);) {
+      const std::string screen = Session->Capture();
+      same = std::filesystem::exists(out) && ReadFile(out) == bytes;
+      full = same && screen.find(kFullBar) != std::string::npos && ReadFile(out) == bytes;
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(same);
+    EXPECT_TRUE(full) << Session->Capture();
+    Session.reset();
+  }
+}
+
+TEST_F(CopyE2E, ACancelledFirstPromptShowsTheErrorBoxWithTheProcessName) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Session->SendKeys({"S-F3"}));
+  ASSERT_TRUE(Session->WaitForText("Enter input text file")) << Session->Capture();
+  ASSERT_TRUE(Session->SendKeys({"Escape"}));
+  ASSERT_TRUE(Session->WaitForText("Error")) << Session->Capture();
+  const std::string screen = Session->Capture();
+  // The box: the name above the text, both centred; the window behind it
+  // shows the text too.
+  const size_t name = screen.find("Text copy # 1", screen.find("Error"));
+  ASSERT_NE(name, std::string::npos) << screen;
+  EXPECT_NE(screen.find("Input file not selected", name), std::string::npos) << screen;
+  ASSERT_TRUE(Session->SendKeys({"Enter"}));
+  // The process is gone from the System Table window; its window stays.
+  ASSERT_TRUE(Session->WaitForText("Processes:    4")) << Session->Capture();
+  EXPECT_NE(Session->Capture().find("Stopped"), std::string::npos) << Session->Capture();
+}
+
+TEST_F(CopyE2E, AMissingInputShowsResetError2) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Session->SendKeys({"S-F3"}));
+  ASSERT_TRUE(Answer("Enter input text file", Path("missing.txt"))) << Session->Capture();
+  ASSERT_TRUE(Answer("Enter output file name", Path("made.txt"))) << Session->Capture();
+  ASSERT_TRUE(Session->WaitForText("Reset error : 2")) << Session->Capture();
+  ASSERT_TRUE(Session->WaitForText("Error")) << Session->Capture();
+  // The output had been made before the input was opened.
+  EXPECT_TRUE(std::filesystem::exists(Path("made.txt")));
+}
+
+TEST_F(CopyE2E, AltXEndsTheProgramWhileCopiesRunAndAPromptIsOpen) {
+  WriteFile(Path("big.bin"), std::string(1 << 20, 'x'));
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Session->SendKeys({"S-F4"}));
+  ASSERT_TRUE(Answer("Enter input stream file:", Path("big.bin"))) << Session->Capture();
+  ASSERT_TRUE(Answer("Enter output stream", Path("copy.bin"))) << Session->Capture();
+  ASSERT_TRUE(Session->SendKeys({"S-F3"}));
+  ASSERT_TRUE(Session->WaitForText("Enter input text file")) << Session->Capture();
+  ASSERT_TRUE(Session->SendKeys({"M-x"}));
+  ASSERT_TRUE(Session->WaitForText("quorin status 0")) << Session->Capture();
+}
+
+}  // namespace
