@@ -22,10 +22,12 @@ void CloseCopyFiles(TProcess& copy, ViaService viaService, Directly directly) {
     directly();
     return;
   }
-  const bool held = caller != &copy;
-  if (held) {
+  bool held = false;
+  if (caller != &copy) {
     TSwitchLocked locked;
-    ++copy.LockCount;
+    // At its top the count already keeps the copy from running.
+    held = copy.LockCount != 0xFFFF;
+    if (held) ++copy.LockCount;
   }
   viaService();
   if (held) {

@@ -121,6 +121,23 @@ bool CountTick(TProcess* p) {
   return true;
 }
 
+// The entry ChooseNext would pick from the top of the table, without
+// changing anything.
+const TProcess* FirstChoice() {
+  if (SystemTable == nullptr) return nullptr;
+  const int16_t i = SystemTable->FirstChoosable(0);
+  return i < SystemTable->Count() ? SystemTable->At(i) : nullptr;
+}
+
+// Whether a tick that may switch would leave the running flow running: no
+// overrun to punish, no slice for the UI context, and the flow is the
+// choice. Such a tick switches nothing and so is safe anywhere.
+bool TickKeepsRunningFlow() {
+  const TProcess* p = CurrentProcess;
+  if (p == nullptr) return SliceTicks == 0 || FirstChoice() == nullptr;
+  return p->TimeLeft > 0 && SliceCount > 0 && FirstChoice() == p && (p->State & psRunMask) == psActive;
+}
+
 // Steps 6 to 10 of a tick that may switch: record the pass, count the tick
 // against the running process unless a deferred tick already did, rescan
 // from the top.
@@ -162,6 +179,10 @@ void TimerTick() {
     case TTickAnswer::Switch: TickSwitch(false); return;
     case TTickAnswer::Refuse: SwitchDue = true; return;
     case TTickAnswer::Defer:
+      if (!m.BusyHeld() && TickKeepsRunningFlow()) {
+        TickSwitch(false);
+        return;
+      }
       // The flow keeps the processor only until it is safe to switch, and
       // the tick counts against it meanwhile, so a hog in the runtime
       // library is punished like any other.

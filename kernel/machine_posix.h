@@ -51,9 +51,10 @@ constexpr uint32_t kHeapBudget = 9u * 1024u * 1024u;
 
 // How soon a tick that had to defer its switch looks again. Short against
 // any tick period, so the switch comes soon after it becomes safe; long
-// against a signal's cost (a few microseconds), so a flow that stays in
-// foreign code pays a few percent while a switch waits.
-constexpr long kRetryPeriodNs = 50000;
+// against a signal's cost (a few microseconds). Retries run only while a
+// switch to another flow is due, never for a lone hog that would be chosen
+// again anyway.
+constexpr long kRetryPeriodNs = 20000;
 
 class TPosixMachine final : public TMachine {
  public:

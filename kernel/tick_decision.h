@@ -10,6 +10,15 @@
 // and the running flow's switch lock into what the tick does (TTickAnswer).
 // The dispatcher asks it at every tick, at every retry and when a switch
 // lock is given up; nothing else decides.
+//
+// How a flow in foreign code is still pre-empted: the memory, string and
+// maths routines of the runtime hold no state, so a tick in one that own
+// code called (its caller found exactly from the routine's unwind table) is
+// as safe as own code. Elsewhere the tick counts and leaves its switch due,
+// and the machine retries shortly, again and again, until a retry finds the
+// flow back in safe code. No return address is rewritten and no code page
+// is protected: exception unwinding, the sanitizers and the loader see the
+// program exactly as it is.
 #include <cstddef>
 #include <cstdint>
 
@@ -37,6 +46,8 @@ enum class TTickAnswer : uint8_t {
   Switch,  // the tick may switch right here
   // Count the tick against the running flow (its time limit runs on) and
   // leave its switch due: it is made at the first moment that answers Switch.
+  // (A tick whose choice would be the running flow itself switches nothing;
+  // the dispatcher carries it out at once.)
   Defer,
   // The flow holds its switch lock: the tick is not counted against it, and
   // the switch is due when the lock is given up.

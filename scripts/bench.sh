@@ -10,7 +10,11 @@
 #             three Yield switches, and the whole tick against a bare timer
 #             signal (100 Hz, and 1000 Hz with 2, 16, 64, 256 processes)
 #   yield     the first three of hotpaths
-#   tick      the last of hotpaths
+#   tick      the last of hotpaths (ticks that switch and ticks that switch
+#             nothing reported apart)
+#   hogs      a sleeper's lateness beside a hog in its own code, snprintf,
+#             memset, memcpy and maths routines (5 s each, own code as the
+#             reference)
 #   idle      idle CPU of the demo against a bare timer waking ppoll, at
 #             100 and 1000 Hz, in tmux (scripts/idle_cpu.sh)
 set -euo pipefail
@@ -41,9 +45,10 @@ case $target in
     ;;
   yield) run build-bench/bench/kernel_hotpath_bench "$@" ;;
   tick) run build-bench/bench/kernel_signal_bench --benchmark_filter=TickCost "$@" ;;
+  hogs) run build-bench/bench/kernel_hog_bench "$@" ;;
   idle) CORE=$core scripts/idle_cpu.sh build-bench ;;
   *)
-    echo "scripts/bench.sh: unknown target $target (all, hotpaths, yield, tick, idle)" >&2
+    echo "scripts/bench.sh: unknown target $target (all, hotpaths, yield, tick, hogs, idle)" >&2
     exit 2
     ;;
 esac

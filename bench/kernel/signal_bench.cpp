@@ -16,7 +16,10 @@
 //     resumed (they stand in front of the busy one, so every choice meets
 //     them).
 // Throughput of the loop (loops per second) is reported beside them, with
-// no timer at all as the reference.
+// no timer at all as the reference. A kernel tick that switched (the
+// context running the loop changed across the gap: the busy process gave
+// the UI context its tick, or took the processor back) and one that
+// switched nothing are reported apart: kernel_switch_ns, kernel_stay_ns.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -42,6 +45,9 @@ constexpr std::size_t kMaxGaps = 1 << 16;
 
 std::array<uint32_t, kMaxGaps> Gaps{};
 volatile std::size_t GapCount = 0;
+std::array<uint32_t, kMaxGaps> SwitchGaps{};  // the gaps across which the context changed
+volatile std::size_t SwitchGapCount = 0;
+TProcess* volatile LastContext = nullptr;
 volatile uint64_t LastStamp = 0;
 volatile uint64_t Loops = 0;
 volatile uint32_t LastTicks = 0;
@@ -56,13 +62,21 @@ inline void Step() {
   // A tick that lands between the two reads of a step shows in the count
   // of one step and in the gap of the next: look one step further back.
   const bool ticked = ticks != EarlierTicks;
+  TProcess* const context = CurrentProcess;
+  const bool switched = context != LastContext;
+  LastContext = context;
   LastStamp = now;
   EarlierTicks = LastTicks;
   LastTicks = ticks;
   Loops = Loops + 1;
-  if (ticked && gap > kMinGapCycles && gap < kMaxGapCycles && GapCount < kMaxGaps) {
-    Gaps[GapCount] = uint32_t(gap);
-    GapCount = GapCount + 1;
+  if (ticked && gap > kMinGapCycles && gap < kMaxGapCycles) {
+    if (!switched && GapCount < kMaxGaps) {
+      Gaps[GapCount] = uint32_t(gap);
+      GapCount = GapCount + 1;
+    } else if (switched && SwitchGapCount < kMaxGaps) {
+      SwitchGaps[SwitchGapCount] = uint32_t(gap);
+      SwitchGapCount = SwitchGapCount + 1;
+    }
   }
 }
 
@@ -74,13 +88,16 @@ int64_t MonotonicNs() {
 
 struct TRun {
   double LoopsPerSecond = 0;
-  double MedianGapNs = 0;
+  double MedianGapNs = 0;        // ticks that switched nothing
+  double MedianSwitchGapNs = 0;  // ticks that switched
   double Interruptions = 0;
 };
 
 // Runs the loop in the calling context for the run's length.
 TRun Measure() {
   GapCount = 0;
+  SwitchGapCount = 0;
+  LastContext = CurrentProcess;
   Loops = 0;
   const int64_t startNs = MonotonicNs();
   const uint64_t startTsc = __rdtsc();
@@ -97,6 +114,11 @@ TRun Measure() {
   if (n > 0) {
     std::sort(Gaps.begin(), Gaps.begin() + long(n));
     run.MedianGapNs = double(Gaps[n / 2]) / cyclesPerNs;
+  }
+  const std::size_t m = SwitchGapCount;
+  if (m > 0) {
+    std::sort(SwitchGaps.begin(), SwitchGaps.begin() + long(m));
+    run.MedianSwitchGapNs = double(SwitchGaps[m / 2]) / cyclesPerNs;
   }
   return run;
 }
@@ -190,9 +212,12 @@ void BM_TickCost(benchmark::State& state) {
     }
     const double bareNs = MedianOf(bare, &TRun::MedianGapNs);
     const double kernelNs = MedianOf(kernel, &TRun::MedianGapNs);
+    const double switchNs = MedianOf(kernel, &TRun::MedianSwitchGapNs);
     state.counters["bare_ns"] = bareNs;
-    state.counters["kernel_ns"] = kernelNs;
-    state.counters["vs_bare"] = kernelNs / bareNs;
+    state.counters["kernel_stay_ns"] = kernelNs;
+    state.counters["stay_vs_bare"] = kernelNs / bareNs;
+    state.counters["kernel_switch_ns"] = switchNs;
+    state.counters["switch_vs_bare"] = switchNs / bareNs;
     state.counters["bare_loops_per_s"] = MedianOf(bare, &TRun::LoopsPerSecond);
     state.counters["kernel_loops_per_s"] = MedianOf(kernel, &TRun::LoopsPerSecond);
   }

@@ -375,6 +375,43 @@ TEST_F(CopyProcessTest, EachPassPutsThePriorityBack) {
 }
 
 
+// The dialog's buttons and the Actions commands while it is focused: Lock,
+// Unlock, Suspend (15 s) and Resume act on its copy; Stop and Restart are
+// not its business and pass on, so they do nothing; Delete closes it and
+// deletes the copy.
+TEST_F(CopyProcessTest, TheProgressDialogActsOnItsCopyByName) {
+  Answers = {Dir.Write("in.bin", Bytes(1000)), ""};
+  const std::string name = StartStream();
+  ASSERT_TRUE(RunUntil([&] { return Prompts == 2 && App->TopView() == App.get(); }));
+  TCopyProgressDialog* d = Progress(name);
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(d->Flags & tv::wfClose);
+  auto field = [&](auto TProcess::*f) {
+    TSwitchLocked locked;
+    return int(FindProcess(name.c_str())->*f);
+  };
+  d->Select();
+  Command(cmLock);
+  EXPECT_EQ(field(&TProcess::LockCount), 1);
+  Command(cmUnlock);
+  EXPECT_EQ(field(&TProcess::LockCount), 0);
+  Command(cmStop);
+  EXPECT_EQ(field(&TProcess::State) & psRunMask, psActive);
+  Command(cmSuspend);
+  {
+    TSwitchLocked locked;
+    EXPECT_EQ(FindProcess(name.c_str())->Delay, MsToTicks(15000));
+  }
+  Command(cmResume);
+  {
+    TSwitchLocked locked;
+    EXPECT_EQ(FindProcess(name.c_str())->Delay, 0);
+  }
+  Command(cmDelete);
+  EXPECT_EQ(Progress(name), nullptr);
+  EXPECT_FALSE(Registered(name));
+}
+
 // Alt-X while copies run and while a copy's prompt is open: the prompt gives
 // way, the program ends, every file is closed (and, under ASan, nothing
 // leaks).
