@@ -53,6 +53,7 @@ void SyncSecond() {
 
 void KernelInit(uint8_t mode, uint16_t hz) {
   if (Running) return;
+  BindSwitchToThread();
   TMachine& m = Machine();
   m.Open();
   m.SetFaultLocator(&LocateStackFault);

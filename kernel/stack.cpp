@@ -85,10 +85,18 @@ bool TStack::Holds(const void* p) const {
 
 // Reads a stack that may hold the sanitizer's poisoned red zones of live
 // frames: plain loads, uninstrumented.
+// The untouched part is most of a stack and the System Table window asks
+// for every process twice a second: it is passed over eight bytes at a step
+// (the block is page aligned), the last step word by word.
 __attribute__((no_sanitize("address"))) uint32_t TStack::NeverWritten() const {
+  constexpr uint64_t kFillQuad = 0x0001000100010001ull * kFillWord;
+  const auto* quads = reinterpret_cast<const volatile uint64_t*>(Base);
+  const uint32_t quadCount = Bytes / 8;
+  uint32_t quad = 0;
+  while (quad < quadCount && quads[quad] == kFillQuad) ++quad;
   const auto* words = reinterpret_cast<const volatile uint16_t*>(Base);
   const uint32_t count = Bytes / 2;
-  uint32_t run = 0;
+  uint32_t run = quad * 4;
   while (run < count && words[run] == kFillWord) ++run;
   return run * 2;
 }

@@ -41,10 +41,16 @@ struct TExceptionRecord {
   unsigned int Uncaught;
 };
 
-TExceptionRecord* ExceptionRecord() {
+// The record's place belongs to the thread and never moves: it is asked
+// for when the kernel starts (BindSwitchToThread), not on every switch.
+TExceptionRecord* RecordPlace = nullptr;
+
+TExceptionRecord* ThreadRecord() {
   static_assert(sizeof(TExceptionRecord) == 2 * sizeof(void*));
   return reinterpret_cast<TExceptionRecord*>(abi::__cxa_get_globals());
 }
+
+TExceptionRecord* ExceptionRecord() { return RecordPlace != nullptr ? RecordPlace : ThreadRecord(); }
 
 // Runs first in every context that a switch resumes or starts.
 inline void FinishSwitch([[maybe_unused]] void* fakeStack) {
@@ -124,6 +130,8 @@ void SwitchContext(TProcess* from, bool abandoned, TProcess* to, bool start) {
   }
   SwitchStacks(save, load, to, dying);
 }
+
+void BindSwitchToThread() { RecordPlace = ThreadRecord(); }
 
 void DeferStackRelease(TStack&& stack) { DeferredStack = std::move(stack); }
 

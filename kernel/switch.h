@@ -19,5 +19,9 @@ void SwitchContext(TProcess* from, bool abandoned, TProcess* to, bool start);
 void DeferStackRelease(TStack&& stack);
 // Releases a deferred stack now (KernelDone).
 void ReleaseDeferredStack();
+// Learns the running thread's per-thread runtime state that every switch
+// carries (KernelInit calls it: the kernel runs on the thread that starts
+// it).
+void BindSwitchToThread();
 
 }  // namespace quorin

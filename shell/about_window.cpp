@@ -119,12 +119,12 @@ void OpenAbout() {
 }
 
 void AboutProc() {
+  TMachine& machine = Machine();
   // A restart may have caught the process in the middle of a click.
-  Machine().SpeakerOff();
+  machine.SpeakerOff();
   WaitForWindow();
   auto* window = dynamic_cast<TAboutWindow*>(ParamView(GetParam()));
   if (window == nullptr) DeleteProcess("");
-  TMachine& machine = Machine();
   bool target = true;  // the value of Hiding that ends the phase
   bool click = false;  // alternates from step to step across phases
   for (;;) {
@@ -137,7 +137,6 @@ void AboutProc() {
       hiding = window->StepText();
       machine.SpeakerOff();
     } while (hiding != target);
-    machine.SpeakerOff();
     target = !target;
   }
 }

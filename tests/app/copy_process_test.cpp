@@ -302,8 +302,12 @@ TEST_F(CopyProcessTest, StopAndDeleteFromEitherSideCloseTheFilesAndRestartChange
   };
   // Each case: the copy kind and who stops it.
   for (const bool stream : {false, true}) {
-    for (const bool fromProcess : {false, true}) {
-      SCOPED_TRACE(std::string(stream ? "stream" : "text") + (fromProcess ? " by a process" : " by the UI"));
+    // Stopped by the UI context, by a process through the file service, and
+    // by a process without a mailbox (which closes them directly).
+    for (const uint16_t stopperBox : {uint16_t(0xFFFF), uint16_t(8), uint16_t(0)}) {
+      const bool fromProcess = stopperBox != 0xFFFF;
+      SCOPED_TRACE(std::string(stream ? "stream" : "text") + " stopped by " +
+                   (fromProcess ? "a process with a mailbox of " + std::to_string(stopperBox) : "the UI"));
       Answers = {stream ? blob : in, Dir / "out"};
       const std::string name = stream ? StartStream() : StartText();
       ASSERT_TRUE(RunUntil([&] {
@@ -316,7 +320,7 @@ TEST_F(CopyProcessTest, StopAndDeleteFromEitherSideCloseTheFilesAndRestartChange
       }));
       std::function<void()> script = [&] { StopProcess(name.c_str()); };
       if (fromProcess) {
-        ASSERT_NE(StartScript("Stopper", &script), nullptr);
+        ASSERT_NE(StartScript("Stopper", &script, stopperBox), nullptr);
         ASSERT_TRUE(RunUntil([&] { return stopped(name); }));
       } else {
         StopProcess(name.c_str());

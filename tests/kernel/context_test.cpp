@@ -72,6 +72,19 @@ TEST(Stack, FreshBlockIsAllNeverWrittenAndWritesCountFromTheBottom) {
   EXPECT_FALSE(s.GuardHolds(s.Bottom()));
 }
 
+// The scan passes over whole groups of words: a first write anywhere in a
+// group, at either byte of any of its words, still counts from its word.
+TEST(Stack, NeverWrittenEndsAtTheWordOfTheFirstWriteWhereverItFalls) {
+  TStack s;
+  ASSERT_TRUE(s.Allocate(StackBlockBytes(256)));
+  const uint32_t size = s.Size();
+  for (const uint32_t at : {0u, 1u, 2u, 6u, 7u, 8u, 9u, 101u, 4095u, size - 8, size - 1}) {
+    s.Bottom()[at] = std::byte{0};
+    EXPECT_EQ(s.NeverWritten(), at / 2 * 2) << at;
+    s.Bottom()[at] = std::byte{0xEE};
+  }
+}
+
 TEST(Stack, MappedBytesReturnWhenReleased) {
   const std::size_t before = StackBytesInUse();
   {
