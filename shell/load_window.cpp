@@ -33,8 +33,9 @@ void TLoadList::GetText(std::string& dest, int item, int maxLen) {
     dest.clear();
     return;
   }
-  // One column is left blank after the bar.
-  dest = LoadRowText(Rows_[size_t(item)], maxLen - kBarColumn - 1);
+  // The list shows maxLen - 2 columns of it (a blank comes first); one is
+  // left blank after the bar.
+  dest = LoadRowText(Rows_[size_t(item)], maxLen - 2 - kBarColumn - 1);
 }
 
 void TLoadList::ShowRows(std::vector<TLoadShare> rows) {

@@ -172,6 +172,15 @@ TEST_F(LoadWindowTest, ClosingDeletesItsProcessAndAllowsANewOne) {
   ASSERT_NE(LoadWindow, nullptr);
   RunMs(1600);
   EXPECT_FALSE(Rows().empty());
+  // Nothing else runs: the UI context's row has the whole bar, which ends
+  // one column before the window's scroll bar (screen column 51).
+  int uiRow = -1;
+  for (int y = 2; y < 12; ++y)
+    if (Screen.Row(y).find(kUiContextName) != std::string::npos) uiRow = y;
+  ASSERT_GE(uiRow, 0) << Screen.Screen();
+  const std::string row = Screen.Row(uiRow);
+  EXPECT_EQ(row.substr(2, 26), std::string(kUiContextName) + "         100 %") << row;
+  EXPECT_EQ(row.substr(28, 23), " " + std::string(21, char(219)) + " ") << row;
   LoadWindow->Close();
   EXPECT_EQ(LoadWindow, nullptr);
   EXPECT_EQ(FindProcess(kLoadName), nullptr);

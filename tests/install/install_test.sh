@@ -6,8 +6,8 @@
 # them.
 #   install_test.sh <build dir> <source dir>
 set -euo pipefail
-build=$1
-source=$2
+build=$(realpath "$1")
+source=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
