@@ -75,9 +75,12 @@ void TCopyProgressDialog::StartProgress(int64_t total, std::string_view fileName
 }
 
 void TCopyProgressDialog::AdvanceProgress(int16_t count) {
+  // The block that reaches the end is drawn whatever the step: the last
+  // step may fall short of the end, and a finished pass shows a full bar.
+  const bool reachesEnd = Position < Total && Position + count >= Total;
   Position += count;
   SinceDraw += count;
-  if (SinceDraw < Step && count != 0) return;
+  if (SinceDraw < Step && count != 0 && !reachesEnd) return;
   SinceDraw = 0;
   Position = std::min(Position, Total);
   BarText->SetText(BarString());

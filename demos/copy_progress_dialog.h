@@ -35,8 +35,8 @@ class TCopyProgressDialog : public tv::TDialog {
 
   // A new pass over total bytes; the first pass also shows fileName.
   void StartProgress(int64_t total, std::string_view fileName);
-  // count more bytes copied; the bar is redrawn after every Step bytes, and
-  // at once when count is 0.
+  // count more bytes copied; the bar is redrawn after every Step bytes, at
+  // the end of the pass, and at once when count is 0.
   void AdvanceProgress(int16_t count);
   // 40 cells: Position * 41 / Total of them full (at most 40), the rest
   // light. A pass over nothing (Total 0) is complete at once: full.

@@ -240,8 +240,10 @@ TEST_F(CopyProcessTest, AnInputTruncatedDuringAPassIsCopiedAsItIsNow) {
 }
 
 TEST_F(CopyProcessTest, StreamCopyIsByteExactForEveryLengthAndFillsTheBar) {
-  for (size_t size : {size_t(0), size_t(1), size_t(511), size_t(512), size_t(513), size_t(1024), size_t(20480),
-                      size_t(1 << 20) + 7}) {
+  // 3149 and 102368: lengths whose last block falls short of a redraw step,
+  // so only the end of the pass draws the bar full.
+  for (size_t size : {size_t(0), size_t(1), size_t(511), size_t(512), size_t(513), size_t(1024), size_t(3149),
+                      size_t(20480), size_t(102368), size_t(1 << 20) + 7}) {
     SCOPED_TRACE(size);
     const std::string input = Bytes(size);
     const std::string in = Dir.Write("in" + std::to_string(size), input);
