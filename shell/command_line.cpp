@@ -1,12 +1,18 @@
 #include "shell/command_line.h"
 
 #include <cstring>
+#include <string>
 
 namespace quorin {
 
 namespace {
 
 constexpr char kModeValues[] = "real, pseudo or force";
+
+// The tick rates accepted: the kernel's own limits.
+std::string RateRange(const char* between) {
+  return std::to_string(kMinTimerHz) + between + std::to_string(kMaxTimerHz);
+}
 
 struct TModeName {
   const char* Name;
@@ -29,9 +35,9 @@ bool ReadRate(const char* text, uint16_t& hz) {
   for (const char* c = text; *c != '\0'; ++c) {
     if (*c < '0' || *c > '9') return false;
     value = value * 10 + uint32_t(*c - '0');
-    if (value > kHighestHz) return false;
+    if (value > kMaxTimerHz) return false;
   }
-  if (value < kLowestHz) return false;
+  if (value < kMinTimerHz) return false;
   hz = uint16_t(value);
   return true;
 }
@@ -53,7 +59,8 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
     if (name != "--mode" && name != "--hz")
-      return Fault("unknown argument \"" + arg + "\" (options: --mode real|pseudo|force, --hz 20..1000, --help, --version)");
+      return Fault("unknown argument \"" + arg + "\" (options: --mode real|pseudo|force, --hz " + RateRange("..") +
+                   ", --help, --version)");
     const char* value = nullptr;
     if (equals != std::string::npos) {
       value = argv[i] + equals + 1;
@@ -71,25 +78,28 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
       }
       if (!known) return Fault(std::string("--mode takes ") + kModeValues + ", not \"" + value + "\"");
     } else {
-      if (value == nullptr) return Fault("--hz needs a value: a whole number from 20 to 1000");
+      if (value == nullptr) return Fault("--hz needs a value: a whole number from " + RateRange(" to "));
       if (!ReadRate(value, result.Kernel.Hz))
-        return Fault("--hz takes a whole number from 20 to 1000, not \"" + std::string(value) + "\"");
+        return Fault("--hz takes a whole number from " + RateRange(" to ") + ", not \"" + std::string(value) + "\"");
     }
   }
   return result;
 }
 
 std::string UsageText() {
-  return "Usage: quorin [--mode real|pseudo|force] [--hz N]\n"
-         "Runs the multitasking demonstration program in this terminal.\n"
-         "\n"
-         "  --mode MODE  how the kernel switches between processes:\n"
-         "               real   pre-emptive on every tick; the idle desktop keeps the\n"
-         "                      processor (the default)\n"
-         "               pseudo only where a process gives up the processor; ticks\n"
-         "                      are counted by polling\n"
-         "               force  pre-emptive, and the idle desktop gives its turns away\n"
-         "  --hz N       the tick rate, 20 to 1000 (default 100)\n"
+  const std::string head =
+      "Usage: quorin [--mode real|pseudo|force] [--hz N]\n"
+      "Runs the multitasking demonstration program in this terminal.\n"
+      "\n"
+      "  --mode MODE  how the kernel switches between processes:\n"
+      "               real   pre-emptive on every tick; the idle desktop keeps the\n"
+      "                      processor (the default)\n"
+      "               pseudo only where a process gives up the processor; ticks\n"
+      "                      are counted by polling\n"
+      "               force  pre-emptive, and the idle desktop gives its turns away\n";
+  return head + "  --hz N       the tick rate, " + RateRange(" to ") + " (default " +
+         std::to_string(TKernelChoice().Hz) +
+         ")\n"
          "  --help       print this text and exit\n"
          "  --version    print the version and exit\n"
          "\n"

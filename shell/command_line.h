@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kernel/clock.h"
 #include "kernel/dispatcher.h"
 
 namespace quorin {
@@ -26,12 +27,8 @@ struct TCommandLine {
   std::string Error;
 };
 
-// Tick rates the command line accepts: the kernel's own limits.
-inline constexpr uint16_t kLowestHz = 20;
-inline constexpr uint16_t kHighestHz = 1000;
-
 // Reads argv[1..argc-1]. Options: --mode real|pseudo|force, --hz N
-// (20..1000), each also as --mode=VALUE; --help, --version. Read from left
+// (the kernel's kMinTimerHz..kMaxTimerHz), each also as --mode=VALUE; --help, --version. Read from left
 // to right: a repeated option's last value counts, and the first --help,
 // --version or fault ends the reading.
 TCommandLine ParseCommandLine(int argc, const char* const* argv);
