@@ -19,12 +19,12 @@
 #include <chrono>
 #include <string>
 
+#include "bench/sim_kernel.h"
 #include "demos/line_text.h"
 #include "demos/maker.h"
 #include "demos/mail_processes.h"
 #include "kernel/kernel.h"
 #include "kernel/machine_posix.h"
-#include "kernel/machine_sim.h"
 
 namespace quorin {
 namespace {
@@ -39,21 +39,6 @@ double MedianOfThree(F run) {
   std::sort(v.begin(), v.end());
   return v[1];
 }
-
-class TSimKernel {
- public:
-  TSimKernel() {
-    UseMachine(Sim);
-    KernelInit(smPseudo, 100);
-  }
-  ~TSimKernel() {
-    Sim.SetClockStep(250);  // the stop waits for a clock second
-    KernelDone();
-  }
-  TSimKernel(const TSimKernel&) = delete;
-  TSimKernel& operator=(const TSimKernel&) = delete;
-  TSimMachine Sim;
-};
 
 // --- Start and self-deletion of a temporary against one Yield switch. ---
 void Yielder() {
@@ -89,7 +74,7 @@ void BM_TempStartAndSelfDeleteVsYield(benchmark::State& state) {
   for (auto _ : state) {
     double yieldNs = 0, tempNs = 0;
     {
-      TSimKernel kernel;
+      TBenchKernel kernel;
       StartProcess(NewProcess<TProcess>("Y", true, 1, 500, 0, BytesToParas(4096), &Yielder, nullptr));
       Yield();
       std::array<double, 3> y{}, t{};
@@ -259,7 +244,7 @@ void BM_EightSendersToOneReceiverVsRoundTrip(benchmark::State& state) {
   for (auto _ : state) {
     double fanIn = 0, roundTrip = 0;
     {
-      TSimKernel kernel;
+      TBenchKernel kernel;
       std::array<double, 3> f{}, r{};
       for (int i = 0; i < 3; ++i) {
         {

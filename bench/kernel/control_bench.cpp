@@ -4,29 +4,11 @@
 
 #include <string>
 
+#include "bench/sim_kernel.h"
 #include "kernel/kernel.h"
-#include "kernel/machine_sim.h"
 
 namespace quorin {
 namespace {
-
-// A kernel on the simulated machine for the length of one benchmark.
-class TBenchKernel {
- public:
-  TBenchKernel() {
-    UseMachine(Sim);
-    KernelInit(smPseudo, 100);
-  }
-  ~TBenchKernel() {
-    Sim.SetClockStep(250);  // the stop waits for a clock second
-    KernelDone();
-  }
-  TBenchKernel(const TBenchKernel&) = delete;
-  TBenchKernel& operator=(const TBenchKernel&) = delete;
-
- private:
-  TSimMachine Sim;
-};
 
 void Idle() {
   for (;;) Yield();

@@ -1,0 +1,26 @@
+#pragma once
+// A kernel on the simulated machine for the length of one benchmark, in the
+// Pseudo mode at 100 Hz: no tick disturbs what is measured.
+#include "kernel/kernel.h"
+#include "kernel/machine_sim.h"
+
+namespace quorin {
+
+class TBenchKernel {
+ public:
+  TBenchKernel() {
+    UseMachine(Sim);
+    KernelInit(smPseudo, 100);
+  }
+  ~TBenchKernel() {
+    Sim.SetClockStep(250);  // the stop waits for a clock second
+    KernelDone();
+  }
+  TBenchKernel(const TBenchKernel&) = delete;
+  TBenchKernel& operator=(const TBenchKernel&) = delete;
+
+ private:
+  TSimMachine Sim;
+};
+
+}  // namespace quorin
