@@ -221,9 +221,11 @@ void RunSleepers(int count) {
 
 TEST_F(PosixKernel, FullTableOfSleepersThatDeleteThemselvesAllEndAndTheHeapComesBack) {
   KernelInit(smReal, 1000);
-  // A first round fills the allocator's per-thread cache with the sizes the
-  // records use: the figures count cached blocks as in use.
-  RunSleepers(16);
+  // A first full round fills the allocator's per-thread cache with the sizes
+  // and the number at once that the records use: the figures count cached
+  // blocks as in use, and a smaller round left the cache short by a block
+  // when a loaded host let more sleepers overlap in the measured round.
+  RunSleepers(kSystemTableLimit);
   const uint32_t heapBefore = Machine().HeapFree();
   const std::size_t stacksBefore = StackBytesInUse();
   RunSleepers(kSystemTableLimit);
