@@ -33,6 +33,12 @@ class TMailBox {
   bool PushNewest(TMessage* message);
   // Takes the message at position i out; the others keep their order.
   TMessage* Remove(uint16_t i);
+  // Takes the oldest message out; nullptr when the box is empty.
+  TMessage* RemoveOldest() {
+    if (Held == 0) return nullptr;
+    --Held;
+    return Slots[Slot(Held)];
+  }
 
   // No kernel operation sets it; while it is true the box accepts nothing.
   bool Closed = false;
