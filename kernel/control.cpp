@@ -42,6 +42,14 @@ bool SameName(const char* a, const char* b) {
   }
 }
 
+// The scan behind a hint that did not hold.
+[[gnu::noinline]] TProcess* FindAndRemember(const TSystemTable& table, const char* name,
+                                            std::atomic<int16_t>& hint) {
+  TProcess* p = table.FindByName(name);
+  if (p != nullptr) hint.store(table.IndexOf(p), std::memory_order_relaxed);
+  return p;
+}
+
 // The common course of the by-name operations.
 template <class Operation>
 KernelResult ActOn(TProcess* (*resolve)(const char*), const char* name, Operation operation) {
@@ -61,10 +69,11 @@ TProcess* ResolveNamed(const char* name) {
   const TSystemTable& table = *SystemTable;
   std::atomic<int16_t>& hint = CallerHint();
   const int16_t at = hint.load(std::memory_order_relaxed);
-  if (at < table.Count() && SameName(table.At(at)->Name.get(), name)) return table.At(at);
-  TProcess* p = table.FindByName(name);
-  if (p != nullptr) hint.store(table.IndexOf(p), std::memory_order_relaxed);
-  return p;
+  if (unsigned(at) < unsigned(table.Count())) {
+    TProcess* p = table.At(at);
+    if (SameName(p->Name.get(), name)) return p;
+  }
+  return FindAndRemember(table, name, hint);
 }
 
 TProcess* ResolveCurrentOrNamed(const char* name) { return Empty(name) ? CurrentProcess : ResolveNamed(name); }

@@ -1,6 +1,7 @@
 #include "kernel/mailbox.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 #include <utility>
 
@@ -67,9 +68,10 @@ class TWaitFlag {
 TMailBox* NewMailBox(uint16_t size) {
   size = std::min(size, kMaxBoxSize);
   if (size == 0 || LowMemory()) return nullptr;
-  std::unique_ptr<TMessage*[]> slots(new (std::nothrow) TMessage*[size]);
+  const uint16_t ring = std::bit_ceil(size);  // at most 16384
+  std::unique_ptr<TMessage*[]> slots(new (std::nothrow) TMessage*[ring]);
   if (!slots) return nullptr;
-  return new (std::nothrow) TMailBox(std::move(slots), size);
+  return new (std::nothrow) TMailBox(std::move(slots), size, ring);
 }
 
 TMailBox::~TMailBox() {
@@ -83,7 +85,7 @@ TMailBox::~TMailBox() {
 
 bool TMailBox::PushNewest(TMessage* message) {
   if (Full()) return false;
-  Front = Front == 0 ? uint16_t(Capacity - 1) : uint16_t(Front - 1);
+  Front = uint16_t((Front - 1u) & Mask);
   Slots[Front] = message;
   ++Held;
   return true;
@@ -214,7 +216,10 @@ KernelResult SendMessage(const char* target, int16_t timeoutMs, TMessage* messag
 }
 
 TMessage* ReceiveMessage(const char* senderName, int16_t timeoutMs, KernelResult& result) {
-  return TakeFromOwnBox(timeoutMs, result, [senderName](TMailBox& box) { return GetLocked(senderName, box); });
+  if (senderName == nullptr || senderName[0] == '\0')
+    return TakeFromOwnBox(timeoutMs, result, [](TMailBox& box) { return box.RemoveOldest(); });
+  return TakeFromOwnBox(timeoutMs, result,
+                        [senderName](TMailBox& box) { return TakeOldestFrom(senderName, box); });
 }
 
 TMessage* WaitReply(int32_t number, int16_t timeoutMs, KernelResult& result) {

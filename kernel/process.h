@@ -251,9 +251,10 @@ inline void LockSwitch() {
 inline void UnlockSwitch() {
   std::atomic_signal_fence(std::memory_order_seq_cst);  // the section's work before the release
   uint16_t& count = RunningFlowSwitchLock();
-  if (count > 0) --count;
+  const uint16_t left = count > 0 ? uint16_t(count - 1) : uint16_t(0);
+  count = left;
   std::atomic_signal_fence(std::memory_order_seq_cst);  // released before SwitchDue is read
-  if (count == 0 && SwitchDue) TakeDueSwitchAtUnlock();
+  if (left == 0 && SwitchDue) TakeDueSwitchAtUnlock();
 }
 
 // Holds the switch lock for its lifetime.
