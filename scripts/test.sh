@@ -15,7 +15,7 @@ step() {  # step <name> <command...>: runs the command and prints its time
   local name=$1 start=$SECONDS
   shift
   "$@"
-  echo "== $name: $((SECONDS - start)) s"
+  echo "== $name: $((SECONDS - start)) s" >&2
 }
 
 step deps scripts/deps.sh
