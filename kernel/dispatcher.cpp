@@ -38,7 +38,7 @@ struct TRingSlot {
 };
 TRingSlot Ring;
 
-int32_t RingSlot(uint16_t count) {
+[[gnu::always_inline]] inline int32_t RingSlot(uint16_t count) {
   int32_t slot;
   if (count != 0 && count == uint16_t(Ring.Count + 1) && Ring.Length == ScanTimesLen) {
     slot = Ring.Slot + 1;
@@ -50,7 +50,7 @@ int32_t RingSlot(uint16_t count) {
   return slot;
 }
 
-void RecordScanPass() {
+[[gnu::always_inline]] inline void RecordScanPass() {
   const uint16_t count = uint16_t(ScanCount + 1);
   ScanCount = count;
   if (ScanTimes != nullptr) ScanTimes[RingSlot(count)] = NowMsInterruptsOff();
@@ -75,16 +75,10 @@ void Punish(TProcess* p) {
 
 }  // namespace
 
-// The table's set of choosable positions holds exactly the entries the scan
-// would stop at (runnable, or waiting to be started), so the first of them
-// from NextIndex on is the scan's answer without visiting the others.
-TChoice ChooseNext() {
-  if (SystemTable == nullptr) return {};
-  const int16_t i = SystemTable->FirstChoosable(NextIndex);
-  if (i >= SystemTable->Count()) return {};
-  TProcess* p = SystemTable->At(i);
-  NextIndex = int16_t(i + 1);
-  if ((p->State & psRunMask) != psRestart) return {TChoiceKind::Resume, p};
+namespace {
+
+// The start of a process waiting to be started, as the choice takes it.
+[[gnu::noinline]] TChoice StartChoice(TProcess* p) {
   p->State = psActive;
   p->Delay = 0;
   p->TimeLeft = p->TimeLimit;
@@ -92,6 +86,26 @@ TChoice ChooseNext() {
   p->SwitchLock = 0;
   return {TChoiceKind::Start, p};
 }
+
+// The table's set of choosable positions holds exactly the entries the scan
+// would stop at (runnable, or waiting to be started), so the first of them
+// from NextIndex on is the scan's answer without visiting the others.
+// Inline: every Yield makes one.
+[[gnu::always_inline]] inline TChoice Choose() {
+  TSystemTable* const table = SystemTable;
+  if (table == nullptr) return {};
+  const int16_t i = table->FirstChoosable(NextIndex);
+  if (i >= table->Count()) return {};
+  TProcess* p = table->At(i);
+  NextIndex = int16_t(i + 1);
+  if ((p->State & psRunMask) != psRestart) [[likely]]
+    return {TChoiceKind::Resume, p};
+  return StartChoice(p);
+}
+
+}  // namespace
+
+TChoice ChooseNext() { return Choose(); }
 
 void FollowCurrentProcess() {
   if (CurrentProcess != nullptr && SystemTable != nullptr)
@@ -212,13 +226,21 @@ void RetryTick() {
   }
 }
 
-void YieldEntry() {
+namespace {
+
+// The yield entry's work. checked: the switch checks every contract of its
+// caller (the vector's entry, which anyone may call); unchecked: the caller
+// has itself just turned interrupts off, and the process it leaves is the
+// current one read here, so the switch skips those two checks.
+template <bool checked>
+[[gnu::always_inline]] inline void YieldFrom(TMachine& m) {
   SwitchDue = false;  // every choice made here is a fresh one
   DueTickCounted = false;
   // PollTick's own first test, made here so that a Yield between ticks
   // costs no call.
-  if (uint8_t(Machine().BiosTicks()) != LastTickByte) PollTick();
-  TProcess* p = CurrentProcess;
+  if (uint8_t(m.BiosTicks()) != LastTickByte) [[unlikely]]
+    PollTick();
+  TProcess* const p = CurrentProcess;
   if (p != nullptr) {
     p->TimeLeft = p->TimeLimit;
   } else {
@@ -226,8 +248,16 @@ void YieldEntry() {
     RecordScanPass();
     NextIndex = 0;
   }
-  SwitchOn(p, ChooseNext());
+  const TChoice choice = Choose();
+  if (checked || choice.Kind == TChoiceKind::Start) [[unlikely]]
+    SwitchOn(p, choice);
+  else
+    ResumeContext(p, choice.Process);
 }
+
+}  // namespace
+
+void YieldEntry() { YieldFrom<true>(Machine()); }
 
 void DispatchNextEntry() {
   SwitchDue = false;
@@ -237,7 +267,19 @@ void DispatchNextEntry() {
   SwitchContext(nullptr, true, choice.Process, choice.Kind == TChoiceKind::Start);
 }
 
-void Yield() { Machine().Interrupt(TVector::Yield); }
+// Software interrupt 81h. While its vector holds this kernel's own entry,
+// the entry's work is done here, with no indirect call and no second look
+// at contracts this code keeps itself; any other handler is called through
+// the vector, as the interrupt would.
+void Yield() {
+  TMachine& m = Machine();
+  const bool was = m.EnterInterrupt();
+  if (m.GetVector(TVector::Yield) == &YieldEntry) [[likely]]
+    YieldFrom<false>(m);
+  else
+    m.GetVector(TVector::Yield)();
+  m.RestoreInterrupts(was);
+}
 
 void DispatchNext() {
   Machine().Interrupt(TVector::Dispatch);

@@ -82,11 +82,20 @@ class TMachine {
   // A software interrupt: calls the vector with interrupts off and restores
   // the caller's interrupt state afterwards.
   void Interrupt(TVector v) {
+    const bool was = EnterInterrupt();
+    Vectors[int(v)]();
+    RestoreInterrupts(was);
+  }
+  // The two halves around a software interrupt's handler, for a caller that
+  // runs the handler itself when the vector holds the one it knows: the
+  // first disables interrupts, marks this machine as the interrupting one
+  // and the interrupted flow as standing in own code, and returns whether
+  // interrupts were enabled; RestoreInterrupts(that) is the second.
+  bool EnterInterrupt() {
     const bool was = DisableInterrupts();
     Interrupting = this;
     Place = TFlowPlace::Safe;
-    Vectors[int(v)]();
-    RestoreInterrupts(was);
+    return was;
   }
   // The timer's interrupt line; place: where the interrupted flow stood. A
   // tick that comes while interrupts are off is held and delivered when they

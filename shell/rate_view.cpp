@@ -1,6 +1,6 @@
 #include "shell/rate_view.h"
 
-#include <cstdio>
+#include <cstring>
 
 #include "tv/draw_buffer.h"
 
@@ -18,16 +18,50 @@ void DrawIndicatorRow(tv::TView& view, std::string_view text) {
 TRateView::TRateView(const tv::TRect& bounds, std::string_view label)
     : TView(bounds), Label(label.substr(0, kMaxLabel)) {}
 
-std::string TRateView::Text() const {
-  char figure[16];
-  std::snprintf(figure, sizeof figure, "%6d", int(Value));
-  return "\xB3" + Label + figure + " Hz";
+std::string_view TRateView::Compose(TTextBuffer& out) const {
+  // The figure right-aligned in 6 characters; wider ones take their room.
+  char digits[12];
+  int n = 0;
+  const bool negative = Value < 0;
+  uint32_t rest = negative ? 0u - uint32_t(Value) : uint32_t(Value);
+  do {
+    digits[n++] = char('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (negative) digits[n++] = '-';
+  const size_t label = std::min(Label.size(), kMaxLabel);
+  size_t at = 0;
+  out[at++] = '\xB3';
+  std::memcpy(&out[at], Label.data(), label);
+  at += label;
+  for (int pad = kFigureWidth - n; pad > 0; --pad) out[at++] = ' ';
+  while (n > 0) out[at++] = digits[--n];
+  std::memcpy(&out[at], " Hz", 3);
+  at += 3;
+  return std::string_view(out.data(), at);
 }
 
-void TRateView::Draw() { DrawIndicatorRow(*this, Text()); }
+std::string TRateView::Text() const {
+  TTextBuffer text;
+  return std::string(Compose(text));
+}
+
+void TRateView::Draw() {
+  const std::string_view text = Compose(Shown_);
+  ShownLength_ = text.size();
+  ShownWidth_ = Size.X;
+  DrawIndicatorRow(*this, text);
+}
 
 void TRateView::SetValue(int32_t value) {
   Value = value;
+  // The idle pass sets both rate views every time round. A view whose last
+  // drawing shows this very text at this width would put back the cells it
+  // has: what is seen of it is that drawing (the framework redraws a view
+  // wherever something in front of it goes away, and on every resize).
+  TTextBuffer text;
+  const std::string_view now = Compose(text);
+  if (ShownLength_ != 0 && ShownWidth_ == Size.X && now == std::string_view(Shown_.data(), ShownLength_)) return;
   DrawView();
 }
 

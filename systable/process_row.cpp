@@ -55,7 +55,7 @@ void AppendStatus(const TProcessRow& row, std::string& dest) {
 
 }  // namespace
 
-TProcessRow ReadProcessRow(const TProcess& p) {
+TProcessRow ReadProcessRow(const TProcess& p, std::optional<uint32_t> knownStackFree) {
   TProcessRow row;
   row.Priority = p.Priority;
   std::strncpy(row.Name, p.Name.get(), sizeof row.Name - 1);
@@ -67,7 +67,7 @@ TProcessRow ReadProcessRow(const TProcess& p) {
     row.BoxCount = p.MailBox->Count();
     row.BoxSize = p.MailBox->Size();
   }
-  row.StackFree = StackFree(&p);
+  row.StackFree = knownStackFree ? *knownStackFree : StackFree(&p);
   return row;
 }
 

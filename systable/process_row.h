@@ -3,6 +3,7 @@
 // name, its state, its mailbox fill and the stack it never used, in four
 // fields of fixed width (code page 437 bytes).
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quorin {
@@ -22,8 +23,10 @@ struct TProcessRow {
   uint32_t StackFree = 0;
 };
 
-// The row fields of p now. Call with switching locked.
-TProcessRow ReadProcessRow(const TProcess& p);
+// The row fields of p now. Call with switching locked. The stack is scanned
+// for its free part unless knownStackFree gives that figure (read under the
+// same switch lock from a stack that nothing has run on since).
+TProcessRow ReadProcessRow(const TProcess& p, std::optional<uint32_t> knownStackFree = std::nullopt);
 
 // The row text into dest (its storage reused):
 //   name field, 24: priority right-aligned in 6, two blanks, the name,

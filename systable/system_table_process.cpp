@@ -39,6 +39,7 @@ void TSystemTableProcess::Refresh() {
   if (Snapshot == nullptr) return;
   Snapshot->Take();
   if (TSystemTableWindow* window = AttachedWindow(Param)) window->ShowSnapshot(Snapshot.get());
+  Snapshot->EndTake();
 }
 
 void SystemTableProc() {

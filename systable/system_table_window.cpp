@@ -85,10 +85,9 @@ tv::TPalette TSystemTableWindow::GetPalette() const { return tv::cpGrayDialog; }
 void TSystemTableWindow::ShowSnapshot(const TTableSnapshot* snapshot) {
   TSwitchLocked locked;
   int focused = ListBox->Focused;
-  ListBox->NewSnapshot(snapshot);
   const int count = snapshot != nullptr ? snapshot->Count() : 0;
   if (focused > count - 1) focused = count - 1;
-  ListBox->FocusItemNum(focused);
+  ListBox->NewSnapshot(snapshot, focused);
   char text[sizeof kInitialCount];
   std::snprintf(text, sizeof text, "Processes: %4d", count);
   CountText->SetText(text);

@@ -11,6 +11,8 @@ void TTableSnapshot::Take() {
     Entries[size_t(i)].Id = p.Id;
     Entries[size_t(i)].Copy = ReadProcessRow(p);
   }
+  Taking_ = true;
+  Taker_ = GetCurrentProcess();
 }
 
 TProcess* TTableSnapshot::Live(int16_t i) const {
@@ -22,7 +24,10 @@ TProcess* TTableSnapshot::Live(int16_t i) const {
 }
 
 TProcessRow TTableSnapshot::Row(int16_t i) const {
-  if (const TProcess* p = Live(i)) return ReadProcessRow(*p);
+  if (const TProcess* p = Live(i)) {
+    if (Taking_ && p != Taker_) return ReadProcessRow(*p, Entries[size_t(i)].Copy.StackFree);
+    return ReadProcessRow(*p);
+  }
   if (i < 0 || i >= List.Count()) return TProcessRow{};
   return Entries[size_t(i)].Copy;
 }

@@ -19,8 +19,11 @@ namespace quorin {
 class TTableSnapshot {
  public:
   // Copies the table (CopySystemTable) and every row's fields. Takes the
-  // switch lock; allocates nothing.
+  // switch lock; allocates nothing. Until EndTake, called before that lock
+  // is let go, rows read the stack figure of every process but the current
+  // one from the copy: no other flow has run, so no other stack changed.
   void Take();
+  void EndTake() { Taking_ = false; }
   // Forgets every row; the processes are not touched.
   void Clear() { List.Clear(); }
 
@@ -40,6 +43,9 @@ class TTableSnapshot {
   };
   TProcessList List;
   std::array<TEntry, kSystemTableLimit> Entries;
+  bool Taking_ = false;
+  // The flow that took the copy (nullptr: the UI context).
+  const TProcess* Taker_ = nullptr;
 };
 
 }  // namespace quorin

@@ -50,6 +50,7 @@ class TGroup : public TView {
   // front of all).
   void MoveInZOrder(TView* view, TView* target);
 
+  TGroup* AsGroup() override { return this; }
   void Draw() override;
   // Redraws the whole group.
   void Redraw() { DrawView(); }

@@ -181,6 +181,9 @@ void TProgram::FlushScreen() {
     Screen_.Resize(Driver_->Width(), Driver_->Height());
     ChangeBounds(TRect(0, 0, Driver_->Width(), Driver_->Height()));
     DrawView();
+    // What the terminal shows is unknown now: sent whole even when every
+    // cell of the buffer came out as it was.
+    ScreenChanged = true;
   }
   if (ScreenChanged) {
     ScreenChanged = false;
@@ -193,7 +196,7 @@ void TProgram::FlushScreen() {
 // cursor and the cell is not covered by any view in front.
 void TProgram::PlaceCursor() {
   TView* focused = this;
-  while (auto* g = dynamic_cast<TGroup*>(focused)) {
+  while (TGroup* g = focused->AsGroup()) {
     if (g->Current == nullptr) break;
     focused = g->Current;
   }

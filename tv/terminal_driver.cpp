@@ -354,7 +354,9 @@ void TTerminalDriver::ReadInput() {
     if (n == 0 || (n < 0 && (errno == EIO || errno == ENXIO))) EndOnHangUp();
     break;  // nothing more now
   }
-  Parser_.Expire(MonotonicNow());
+  // The device processes poll on every tick: the clock is read only when a
+  // sequence is held and may have expired.
+  if (Parser_.Holding()) Parser_.Expire(MonotonicNow());
 }
 
 bool TTerminalDriver::PollKey(TEvent& event) {

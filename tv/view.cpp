@@ -36,11 +36,19 @@ void Expose(const TView* view, int y, int x1, int x2, const TCell* row, int rowX
     if (view != TView::ScreenRoot || screen == nullptr) return;
     int sy = y + view->Origin.Y;
     if (sy < 0 || sy >= screen->Height()) return;
+    // Only a cell that now differs marks the screen for the next flush: a
+    // redraw that puts back what is shown costs no flush at all.
+    bool changed = false;
     for (int x = x1; x < x2; ++x) {
       int sx = x + view->Origin.X;
-      if (sx >= 0 && sx < screen->Width()) screen->At(sx, sy) = row[x - rowX];
+      if (sx < 0 || sx >= screen->Width()) continue;
+      TCell& cell = screen->At(sx, sy);
+      const TCell next = row[x - rowX];
+      if (cell == next) continue;
+      cell = next;
+      changed = true;
     }
-    TView::ScreenChanged = true;
+    if (changed) TView::ScreenChanged = true;
     return;
   }
   if (owner->LockDepth > 0) return;

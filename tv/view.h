@@ -67,6 +67,11 @@ class TView {
   // coordinates) on the sides that mode's dmLimit* bits name.
   void DragView(TEvent& event, uint8_t mode, TRect limits, TPoint minSize, TPoint maxSize);
 
+  // This view as a group, or nullptr: the cursor's walk down the focus
+  // chain asks it on every pass of the event loop, where a dynamic_cast
+  // would cost more than everything else the idle pass does.
+  virtual TGroup* AsGroup() { return nullptr; }
+
   // --- Drawing -----------------------------------------------------------
   virtual void Draw();
   // Draws the view if it can be seen.

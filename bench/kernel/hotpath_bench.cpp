@@ -1,7 +1,8 @@
 // The kernel's voluntary hot paths on the POSIX machine (Real mode, 100 Hz),
 // each beside its reference measured in the same run:
 //   - Yield between two processes against a Boost.Context jump_fcontext
-//     ping-pong (when the bench build found Boost.Context);
+//     ping-pong (when the bench build found Boost.Context), with the same
+//     Yield loop made from one call site beside it (see BM_YieldVsFcontext);
 //   - Yield with 2 processes yielding and 0, 14, 62 or 254 asleep against
 //     the same with none asleep;
 //   - a message round trip (send, receive, send back, receive, the message
@@ -77,8 +78,14 @@ class TKernelRun {
   TKernelRun& operator=(const TKernelRun&) = delete;
 };
 
+// n Yields from one call site. Neither inlined nor cloned: every flow that
+// loops here returns from Yield to the same place.
+[[gnu::noipa]] void YieldFromOneSite(int64_t n) {
+  for (int64_t i = 0; i < n; ++i) Yield();
+}
+
 void Yielder() {
-  for (;;) Yield();
+  for (;;) YieldFromOneSite(INT64_MAX);
 }
 
 void SleepForever() {
@@ -130,6 +137,10 @@ double YieldLoops() {
 }
 
 #if defined(QUORIN_BENCH_FCONTEXT)
+// The UI context's loop through the yielders' own call site (see
+// BM_YieldVsFcontext).
+double YieldLoopsFromOneSite() { return TimeLoops(&YieldFromOneSite); }
+
 namespace bc = boost::context::detail;
 
 void FcontextPeer(bc::transfer_t t) {
@@ -146,11 +157,35 @@ double FcontextLoops() {
   });
 }
 
+// The figure is yield_ns: the UI context yields from its own loop and the
+// yielders from theirs, as flows of a real program yield from places of
+// their own, and the reference's two sides also jump from two places.
+// Each such Yield costs a mispredicted return: the switch returns with
+// ret, so the processor's return-address stack still predicts the return
+// of the flow that left, not of the one resumed (jump_fcontext returns with
+// an indirect jump and never consults that stack). one_site_ns is the same
+// loop with the UI context yielding through the yielders' own call site, so
+// that every return is predicted: the difference is the cost of that
+// misprediction, the rest is the kernel's work (bookkeeping, the choice,
+// errno and the exception record carried). It is shown beside the figure,
+// not in place of it.
 void BM_YieldVsFcontext(benchmark::State& state) {
   TKernelRun kernel;
   StartYielders();
   Settle();
-  for (auto _ : state) ReportPair(state, "fcontext_ns", 2, &FcontextLoops, "yield_ns", 3, &YieldLoops);
+  for (auto _ : state) {
+    // The one-site loop runs after each run of the pair, so that all three
+    // see the same load.
+    std::array<double, kRuns> oneSite{};
+    int run = 0;
+    ReportPair(state, "fcontext_ns", 2, &FcontextLoops, "yield_ns", 3, [&oneSite, &run] {
+      const double ns = YieldLoops();
+      oneSite[run++] = YieldLoopsFromOneSite() / 3;
+      return ns;
+    });
+    state.counters["one_site_ns"] = Median(oneSite);
+    state.counters["one_site_ratio"] = Median(oneSite) / state.counters["fcontext_ns"];
+  }
   state.SetLabel("per switch; ratio = Yield / jump_fcontext");
 }
 BENCHMARK(BM_YieldVsFcontext)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -79,6 +79,54 @@ TEST_F(Drawn, RateViewFillsItsWidthInTheMenuColourAndIsCutAtItsEdge) {
   EXPECT_EQ(Screen.Row(0)[30], ' ') << "nothing past the view's edge";
 }
 
+// The idle pass sets both rate views every time round; a value that shows
+// what is already there is not drawn again, and anything else is.
+TEST_F(Drawn, SetValueShowsEveryChangeAndFlushesNothingWhenTheTextStays) {
+  auto* rate = new TRateView(tv::TRect(0, 0, 19, 1), " Real:");
+  EXPECT_EQ(Shown(rate).substr(0, 19), "\xB3 Real:     0 Hz   ");
+  struct Step {
+    int32_t Value;
+    const char* Text;
+    bool Flushed;
+  };
+  const Step steps[] = {
+      {100, "\xB3 Real:   100 Hz   ", true},  {100, "\xB3 Real:   100 Hz   ", false},
+      {1000, "\xB3 Real:  1000 Hz   ", true}, {-7, "\xB3 Real:    -7 Hz   ", true},
+      {-7, "\xB3 Real:    -7 Hz   ", false},  {2147483647, "\xB3 Real:2147483647 H", true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Value);
+    const int flushes = Screen.FlushCount();
+    rate->SetValue(step.Value);
+    Program->FlushScreen();
+    EXPECT_EQ(Screen.Row(0).substr(0, 19), step.Text);
+    EXPECT_EQ(Screen.FlushCount() - flushes, step.Flushed ? 1 : 0);
+  }
+}
+
+// What the skip relies on: cells of the view overwritten while it was
+// covered, or a width given without a drawing, are drawn again.
+TEST_F(Drawn, SetValueRedrawsAfterAViewInFrontWentAndAfterAWidthChange) {
+  auto* rate = new TRateView(tv::TRect(0, 0, 12, 1), " Scan:");
+  rate->Value = 100;
+  ASSERT_EQ(Shown(rate).substr(0, 19), "\xB3 Scan:   10       ");
+  auto* cover = new TRateView(tv::TRect(0, 0, 10, 1), "#########");
+  Program->Insert(cover);
+  cover->DrawView();
+  Program->FlushScreen();
+  ASSERT_EQ(Screen.Row(0).substr(0, 10), "\xB3#########");
+  Program->Remove(cover);
+  delete cover;
+  rate->SetValue(100);
+  Program->FlushScreen();
+  EXPECT_EQ(Screen.Row(0).substr(0, 12), "\xB3 Scan:   10");
+
+  rate->SetBounds(tv::TRect(0, 0, 19, 1));
+  rate->SetValue(100);
+  Program->FlushScreen();
+  EXPECT_EQ(Screen.Row(0).substr(0, 19), "\xB3 Scan:   100 Hz   ") << "drawn again at its new width";
+}
+
 TEST(FormatTime, TwoDigitsAtLeastJoinedByColons) {
   TClockView clock(tv::TRect(0, 0, 9, 1));
   EXPECT_EQ(clock.FormatTime(7, 5, 9), "07:05:09");

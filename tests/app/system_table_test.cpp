@@ -1,6 +1,9 @@
 // The System Table window on the simulated machine: its layout and first
 // rows, freezing, its commands on the selected row (its own row included),
 // the focus after deletions, and rows whose process has gone.
+#include <atomic>
+#include <cstdio>
+
 #include "app/procwin_fixture.h"
 #include "demos/term_processes.h"
 #include "systable/system_table_process.h"
@@ -191,6 +194,58 @@ TEST_F(SystemTable, TheFocusFollowsTheRowPositionAfterDeletions) {
   DeleteProcess(Term200Name(2).c_str());
   RunMs(800);
   EXPECT_EQ(list->Focused, 1) << "the position, not the process";
+}
+
+// A process that goes deeper into its stack on demand.
+std::atomic<bool> DigNow{false};
+
+void DigDeeper(int depth) {
+  volatile char pad[512];
+  pad[0] = char(depth);
+  if (depth > 0) DigDeeper(depth - 1);
+  pad[1] = pad[0];
+}
+
+[[noreturn]] void DiggerBody() {
+  for (;;) {
+    if (DigNow) DigDeeper(6);
+    Sleep(20);
+  }
+}
+
+// The stack field as shown for name (the row's last 8 characters).
+std::string ShownStack(const std::string& shown, const std::string& name) {
+  const size_t at = shown.find("  " + name + " ");
+  return at == std::string::npos ? "" : shown.substr(at - 6 + 55, 8);
+}
+
+// The refresh reads each stack once for the copy and the drawing together;
+// a stack used deeper after it shows at the next drawing all the same.
+TEST_F(SystemTable, EveryDrawingShowsTheStackAsItIsThen) {
+  ASSERT_NE(Build(), nullptr);
+  DigNow = false;
+  TProcess* digger = NewProcess<TProcess>("Digger", true, int16_t(120), uint16_t(500), uint16_t(0),
+                                          BytesToParas(8000), &DiggerBody, nullptr);
+  ASSERT_EQ(StartProcess(digger), krOk);
+  const auto scanned = [&] {
+    TSwitchLocked locked;
+    char figure[16];
+    std::snprintf(figure, sizeof figure, "%8u", unsigned(StackFree(digger)));
+    return std::string(figure);
+  };
+  RunMs(800);
+  const std::string before = scanned();
+  EXPECT_EQ(ShownStack(ShownRow("Digger"), "Digger"), before) << ShownRow("Digger");
+  // The list stays as the last refresh left it; only drawings read now.
+  LockProcess(kSystemTableName);
+  DigNow = true;
+  RunMs(100);
+  const std::string after = scanned();
+  ASSERT_NE(after, before) << "the process used more of its stack";
+  DrawTable();
+  EXPECT_EQ(ShownStack(ShownRow("Digger"), "Digger"), after) << ShownRow("Digger");
+  UnlockProcess(kSystemTableName);
+  DigNow = false;
 }
 
 TEST_F(SystemTable, ARowWhoseProcessWentSinceTheRefreshIsNeverReadNorActedOn) {

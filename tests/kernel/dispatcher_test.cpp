@@ -185,6 +185,33 @@ TEST_F(Dispatcher, YieldFromTheLastRunnableEntryReachesTheUiContext) {
   EXPECT_EQ(CurrentProcess, nullptr);
 }
 
+// Yield is a software interrupt: whatever handler its vector holds is what
+// a Yield runs, with interrupts off, and the kernel's entry chained from a
+// replacement still makes the switch.
+THandler KernelYieldEntry = nullptr;
+bool HookSawInterruptsOn = false;
+
+void TracingYieldHook() {
+  Trace += 'h';
+  HookSawInterruptsOn = HookSawInterruptsOn || Machine().InterruptsEnabled();
+  KernelYieldEntry();
+}
+
+TEST_F(Dispatcher, YieldRunsTheHandlerItsVectorHolds) {
+  Start(smReal, 100);
+  Spawn("A", 200, &Polite);
+  KernelYieldEntry = Sim->GetVector(TVector::Yield);
+  Sim->SetVector(TVector::Yield, &TracingYieldHook);
+  Yield();
+  Trace += 'U';
+  Sim->SetVector(TVector::Yield, KernelYieldEntry);
+  Yield();
+  Trace += 'U';
+  EXPECT_EQ(Trace, "hAhUAU");
+  EXPECT_FALSE(HookSawInterruptsOn);
+  EXPECT_TRUE(Sim->InterruptsEnabled());
+}
+
 TEST_F(Dispatcher, RestartingProcessIsStartedEvenWhenLockedAndSleeping) {
   Start(smReal, 100);
   TProcess* p = NewProcess<TProcess>("R", false, 5, 100, 0, 256, &Polite, nullptr);

@@ -386,6 +386,10 @@ TEST_F(Messages, WaitReplyWithoutLimitLeavesOtherProcessesRunning) {
   std::string rest;
   Run(w, [&] { rest = ReceiveAll(); });
   EXPECT_EQ(rest, "not it nor this after it ");
+  // The counting loop refers to this test's locals: it must end before
+  // they do, not run on when the kernel stops and write into whatever
+  // stack took their place.
+  EXPECT_EQ(StopProcess("Other"), krOk);
 }
 
 TEST_F(Messages, WaitReplyTimesOutWithBoxEmpty) {

@@ -47,6 +47,29 @@ TEST_F(WindowTest, RedrawOfBackWindowIsClippedByFrontWindow) {
   EXPECT_EQ(driver->CellAt(29, 1).Char, 0xBF);  // back window's own corner
 }
 
+// A flush goes out only when a cell that can be seen changed: a redraw that
+// puts back what is shown, or changes only what a window in front hides,
+// sends nothing; a change that can be seen is sent.
+TEST_F(WindowTest, OnlyAChangeThatCanBeSeenMakesAFlush) {
+  TWindow* back = AddWindow(TRect(0, 0, 30, 10), "Back");
+  TWindow* front = AddWindow(TRect(0, 0, 30, 10), "Front");
+  struct Step {
+    TWindow* Window;
+    const char* Title;
+    bool Flushed;
+  };
+  const Step steps[] = {{front, "Front", false}, {back, "Hidden", false}, {front, "Shown", true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Title);
+    const int flushes = driver->FlushCount();
+    step.Window->Title = step.Title;
+    step.Window->DrawView();
+    app->FlushScreen();
+    EXPECT_EQ(driver->FlushCount() - flushes, step.Flushed ? 1 : 0);
+  }
+  EXPECT_NE(Row(1).find(" Shown "), std::string::npos) << Row(1);
+}
+
 TEST_F(WindowTest, ClickOnBackWindowBringsItToFront) {
   TWindow* back = AddWindow(TRect(0, 0, 30, 10), "Back");
   TWindow* front = AddWindow(TRect(10, 3, 40, 12), "Front");
