@@ -6,9 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 # Line tables only (-g1): file and line in every backtrace and sanitizer
-# report, at a fraction of the compile time of full debugging information,
-# whose variable tracking cost the sanitizer build more than a third of its
-# time. The optimisation is the project's default (RelWithDebInfo's -O2).
+# report, without the cost of full debugging information, whose variable
+# tracking took over a third of the sanitizer build's test compile time.
+# The optimisation is the project's default (RelWithDebInfo's -O2).
 configure=(-DQUORIN_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 
 step() {  # step <name> <command...>: runs the command and prints its time
