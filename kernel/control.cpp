@@ -1,6 +1,7 @@
 #include "kernel/control.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "kernel/dispatcher.h"
@@ -13,6 +14,42 @@ namespace {
 
 bool Empty(const char* name) { return name == nullptr || name[0] == '\0'; }
 
+// Each flow's lookups by name remember where the flow last found a name: a
+// slot per caller (the UI context, or a process by its serial) holds a
+// table position. A flow mostly asks for the same partner again (a sender
+// its receiver, a ping its pong), and the entry at that position is the
+// answer when its name equals the one asked for, because names are unique
+// within the table: it is the entry the scan would find. Anything else (a
+// position beyond the table, another name there since processes moved,
+// left or came, another name asked for, two callers sharing a slot) falls
+// back to the scan, which refreshes the slot. Only a position is kept,
+// never a pointer, so a deleted process, or a new one built at its address,
+// is never taken for what was found before. FindProcess runs without a
+// lock: a slot is then only a hint that may be overwritten between its
+// reading and its use, which the name test covers.
+constexpr unsigned kProcessHintSlots = 64;
+std::atomic<int16_t> LastFound[kProcessHintSlots + 1];
+
+std::atomic<int16_t>& CallerHint() {
+  const TProcess* self = CurrentProcess;
+  return LastFound[self != nullptr ? 1 + self->Id % kProcessHintSlots : 0];
+}
+
+bool SameName(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    if (*a != *b) return false;
+    if (*a == '\0') return true;
+  }
+}
+
+// The scan behind a hint that did not hold.
+[[gnu::noinline]] TProcess* FindAndRemember(const TSystemTable& table, const char* name,
+                                            std::atomic<int16_t>& hint) {
+  TProcess* p = table.FindByName(name);
+  if (p != nullptr) hint.store(table.IndexOf(p), std::memory_order_relaxed);
+  return p;
+}
+
 // The common course of the by-name operations.
 template <class Operation>
 KernelResult ActOn(TProcess* (*resolve)(const char*), const char* name, Operation operation) {
@@ -23,44 +60,88 @@ KernelResult ActOn(TProcess* (*resolve)(const char*), const char* name, Operatio
   return krOk;
 }
 
+bool Registered(const TProcess* p, uint32_t id) {
+  if (SystemTable == nullptr) return false;
+  for (int16_t i = 0; i < SystemTable->Count(); ++i)
+    if (SystemTable->At(i) == p) return p->Id == id;
+  return false;
+}
+
+// A mark left by a process that was itself deleted while it deleted P no
+// longer counts: that flow never resumes.
+bool DeleterLives(uint32_t flow) {
+  if (flow == kUiContextFlow) return true;
+  if (SystemTable == nullptr) return false;
+  for (int16_t i = 0; i < SystemTable->Count(); ++i)
+    if (SystemTable->At(i)->Id == flow) return true;
+  return false;
+}
+
 }  // namespace
+
+bool DeletedElsewhere(const TProcess* p) {
+  return p->DeletingFlow != 0 && p->DeletingFlow != FlowIdOf(CurrentProcess) && DeleterLives(p->DeletingFlow);
+}
 
 TProcess* FindProcess(const char* name) { return ResolveNamed(name); }
 
 TProcess* ResolveNamed(const char* name) {
   if (Empty(name) || SystemTable == nullptr) return nullptr;
-  return SystemTable->FindByName(name);
+  const TSystemTable& table = *SystemTable;
+  std::atomic<int16_t>& hint = CallerHint();
+  const int16_t at = hint.load(std::memory_order_relaxed);
+  if (unsigned(at) < unsigned(table.Count())) {
+    TProcess* p = table.At(at);
+    if (SameName(p->Name.get(), name)) return p;
+  }
+  return FindAndRemember(table, name, hint);
 }
 
 TProcess* ResolveCurrentOrNamed(const char* name) { return Empty(name) ? CurrentProcess : ResolveNamed(name); }
 
+TProcess* ControlNamed(const char* name) {
+  TProcess* p = ResolveNamed(name);
+  return p != nullptr && DeletedElsewhere(p) ? nullptr : p;
+}
+
+TProcess* ControlCurrentOrNamed(const char* name) { return Empty(name) ? CurrentProcess : ControlNamed(name); }
+
 KernelResult LockProcess(const char* name) {
-  return ActOn(&ResolveCurrentOrNamed, name, [](TProcess& p) { p.Lock(); });
+  return ActOn(&ControlCurrentOrNamed, name, [](TProcess& p) { p.Lock(); });
 }
 
 KernelResult UnlockProcess(const char* name) {
-  return ActOn(&ResolveNamed, name, [](TProcess& p) { p.Unlock(); });
+  return ActOn(&ControlNamed, name, [](TProcess& p) { p.Unlock(); });
 }
 
 KernelResult SuspendProcess(const char* name, int16_t ms) {
-  return ActOn(&ResolveCurrentOrNamed, name, [ms](TProcess& p) { p.Suspend(ms); });
+  return ActOn(&ControlCurrentOrNamed, name, [ms](TProcess& p) { p.Suspend(ms); });
 }
 
 KernelResult ResumeProcess(const char* name) {
-  return ActOn(&ResolveNamed, name, [](TProcess& p) { p.Resume(); });
+  return ActOn(&ControlNamed, name, [](TProcess& p) { p.Resume(); });
 }
 
 KernelResult StopProcess(const char* name) {
-  return ActOn(&ResolveCurrentOrNamed, name, [](TProcess& p) { p.Stop(); });
+  return ActOn(&ControlCurrentOrNamed, name, [](TProcess& p) { p.Stop(); });
 }
 
 KernelResult RestartProcess(const char* name) {
-  return ActOn(&ResolveCurrentOrNamed, name, [](TProcess& p) { p.Restart(); });
+  return ActOn(&ControlCurrentOrNamed, name, [](TProcess& p) { p.Restart(); });
 }
 
 KernelResult DeleteProcess(const char* name) {
-  return ActOn(&ResolveCurrentOrNamed, name, [](TProcess& p) {
+  return ActOn(&ControlCurrentOrNamed, name, [](TProcess& p) {
+    // A process that another flow is deleting ends itself by waiting for
+    // that Delete, which destroys it: it must not be destroyed under it.
+    if (p.Current() && DeletedElsewhere(&p))
+      for (;;) p.TProcess::Suspend(-1);
+    const uint32_t id = p.Id;
+    p.DeletingFlow = FlowIdOf(CurrentProcess);
     p.Delete();
+    // A type whose Delete does nothing (or left the removal to a later
+    // call) keeps the process: it is no longer being deleted.
+    if (Registered(&p, id)) p.DeletingFlow = 0;
     // Still running: the deleted entry may have stood before the caller.
     FollowCurrentProcess();
   });
@@ -68,14 +149,14 @@ KernelResult DeleteProcess(const char* name) {
 
 uint16_t GetPriority(const char* name) {
   TSwitchLocked locked;
-  const TProcess* p = ResolveCurrentOrNamed(name);
+  const TProcess* p = ControlCurrentOrNamed(name);
   return p != nullptr ? p->Priority : NoPriority;
 }
 
 void SetPriority(const char* name, int16_t priority) {
   if (priority < 0) return;
   TSwitchLocked locked;
-  TProcess* p = ResolveCurrentOrNamed(name);
+  TProcess* p = ControlCurrentOrNamed(name);
   if (p == nullptr) return;
   // Interrupts off from removal to re-insertion: the tick counts down the
   // delays of the entries it finds in the table.

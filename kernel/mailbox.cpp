@@ -1,6 +1,7 @@
 #include "kernel/mailbox.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 #include <utility>
 
@@ -42,11 +43,13 @@ bool StillRegistered(const TProcess* p, uint32_t id) {
   return SystemTable != nullptr && SystemTable->IndexOf(p) >= 0 && p->Id == id;
 }
 
-// The wait flag of the calling process (none in the UI context) for the
-// lifetime of the object.
+// A wait flag of the calling process (none in the UI context), set for the
+// lifetime of the object. The calls set it only once their first attempt
+// has failed: until the caller yields no other flow can see its record, so
+// a call that succeeds at once need not touch it.
 class TWaitFlag {
  public:
-  explicit TWaitFlag(uint16_t flag) : Self(CurrentProcess), Flag(flag) {
+  TWaitFlag(TProcess* self, uint16_t flag) : Self(self), Flag(flag) {
     if (Self != nullptr) Self->State |= Flag;
   }
   ~TWaitFlag() {
@@ -60,37 +63,15 @@ class TWaitFlag {
   uint16_t Flag;
 };
 
-// The common course of ReceiveMessage and WaitReply: one attempt per turn on
-// the caller's own box until take finds a message or the time-out passes.
-template <class Take>
-TMessage* WaitOnOwnBox(int16_t timeoutMs, KernelResult& result, Take take) {
-  TSwitchLocked locked;
-  result = krBoxNotExist;
-  if (CurrentProcess == nullptr || CurrentProcess->MailBox == nullptr) return nullptr;
-  TMailBox& box = *CurrentProcess->MailBox;
-  const TWaitFlag receiving(psReceiving);
-  TDeadline deadline(timeoutMs);
-  for (;;) {
-    if (TMessage* m = take(box)) {
-      result = krOk;
-      return m;
-    }
-    if (deadline.Passed()) {
-      result = krBoxEmpty;
-      return nullptr;
-    }
-    Yield();
-  }
-}
-
 }  // namespace
 
 TMailBox* NewMailBox(uint16_t size) {
   size = std::min(size, kMaxBoxSize);
   if (size == 0 || LowMemory()) return nullptr;
-  std::unique_ptr<TMessage*[]> slots(new (std::nothrow) TMessage*[size]);
+  const uint16_t ring = std::bit_ceil(size);  // at most 16384
+  std::unique_ptr<TMessage*[]> slots(new (std::nothrow) TMessage*[ring]);
   if (!slots) return nullptr;
-  return new (std::nothrow) TMailBox(std::move(slots), size);
+  return new (std::nothrow) TMailBox(std::move(slots), size, ring);
 }
 
 TMailBox::~TMailBox() {
@@ -104,7 +85,7 @@ TMailBox::~TMailBox() {
 
 bool TMailBox::PushNewest(TMessage* message) {
   if (Full()) return false;
-  Front = Front == 0 ? uint16_t(Capacity - 1) : uint16_t(Front - 1);
+  Front = uint16_t((Front - 1u) & Mask);
   Slots[Front] = message;
   ++Held;
   return true;
@@ -132,11 +113,78 @@ KernelResult PutLocked(TMessage* message, TMailBox& box) {
   return box.PushNewest(message) ? krOk : krBoxFull;
 }
 
-TMessage* GetLocked(const char* senderName, TMailBox& box) {
-  const bool anySender = senderName == nullptr || senderName[0] == '\0';
+[[gnu::noinline]] TMessage* TakeOldestFrom(const char* senderName, TMailBox& box) {
   for (uint16_t i = box.Count(); i-- > 0;)
-    if (anySender || box.At(i)->FromSender(senderName)) return box.Remove(i);
+    if (box.At(i)->FromSender(senderName)) return box.Remove(i);
   return nullptr;
+}
+
+TMessage* GetLocked(const char* senderName, TMailBox& box) {
+  if (senderName == nullptr || senderName[0] == '\0') return box.RemoveOldest();
+  return TakeOldestFrom(senderName, box);
+}
+
+// The rest of a send whose first attempt found no room: retries once per
+// turn while the target stays registered, until the message is in or the
+// time-out passes. The record holds the message meanwhile, so that a
+// deletion of the sender releases it.
+[[gnu::noinline]] KernelResult WaitToPut(TProcess* to, int16_t timeoutMs, TMessage* message, KernelResult result) {
+  TDeadline deadline(timeoutMs);
+  if (deadline.Passed()) return result;
+  TProcess* self = CurrentProcess;
+  const uint32_t toId = to->Id;
+  if (self != nullptr) self->OutMessage = message;
+  {
+    const TWaitFlag sending(self, psSending);
+    do {
+      Yield();
+      if (!StillRegistered(to, toId)) {
+        result = krProcessNotFound;
+        break;
+      }
+      result = PutLocked(message, *to->MailBox);
+    } while (result != krOk && !deadline.Passed());
+  }
+  if (self != nullptr) self->OutMessage = nullptr;
+  return result;
+}
+
+// A message still held by the sender's record was left by a wait that a
+// restart abandoned; nobody else can reach it any more, unless it is the
+// very message sent now.
+[[gnu::noinline]] void DropAbandoned(TProcess& self, const TMessage* sending) {
+  if (self.OutMessage != sending) ReleaseMessage(self.OutMessage);
+  self.OutMessage = nullptr;
+}
+
+// The rest of a take from the caller's own box whose first attempt found
+// nothing: one attempt per turn until take finds a message or the time-out
+// passes; nullptr then.
+template <class Take>
+TMessage* WaitToTake(TProcess& self, int16_t timeoutMs, const Take& take) {
+  TDeadline deadline(timeoutMs);
+  if (deadline.Passed()) return nullptr;
+  const TWaitFlag receiving(&self, psReceiving);
+  for (;;) {
+    Yield();
+    if (TMessage* m = take(*self.MailBox)) return m;
+    if (deadline.Passed()) return nullptr;
+  }
+}
+
+// The common course of ReceiveMessage and WaitReply.
+template <class Take>
+TMessage* TakeFromOwnBox(int16_t timeoutMs, KernelResult& result, const Take& take) {
+  TSwitchLocked locked;
+  TProcess* self = CurrentProcess;
+  if (self == nullptr || self->MailBox == nullptr) {
+    result = krBoxNotExist;
+    return nullptr;
+  }
+  TMessage* m = take(*self->MailBox);
+  if (m == nullptr) m = WaitToTake(*self, timeoutMs, take);
+  result = m != nullptr ? krOk : krBoxEmpty;
+  return m;
 }
 
 }  // namespace
@@ -159,36 +207,23 @@ KernelResult SendMessage(const char* target, int16_t timeoutMs, TMessage* messag
   TProcess* to = ResolveCurrentOrNamed(target);
   if (to == nullptr) return krProcessNotFound;
   if (to->MailBox == nullptr) return krBoxNotExist;
-  const uint32_t toId = to->Id;
   TProcess* self = CurrentProcess;
-  if (self != nullptr) {
-    // A message still held here was left by a wait that a restart
-    // abandoned; nobody else can reach it any more.
-    if (self->OutMessage != nullptr && self->OutMessage != message) ReleaseMessage(self->OutMessage);
-    self->OutMessage = message;
-  }
-  const TWaitFlag sending(psSending);
-  TDeadline deadline(timeoutMs);
-  KernelResult result;
-  for (;;) {
-    if (!StillRegistered(to, toId)) {
-      result = krProcessNotFound;
-      break;
-    }
-    result = PutLocked(message, *to->MailBox);
-    if (result == krOk || deadline.Passed()) break;
-    Yield();
-  }
-  if (self != nullptr) self->OutMessage = nullptr;
-  return result;
+  if (self != nullptr && self->OutMessage != nullptr) DropAbandoned(*self, message);
+  // The target was found under this lock, so the first attempt needs no
+  // test that it is still registered.
+  const KernelResult result = PutLocked(message, *to->MailBox);
+  return result == krOk ? result : WaitToPut(to, timeoutMs, message, result);
 }
 
 TMessage* ReceiveMessage(const char* senderName, int16_t timeoutMs, KernelResult& result) {
-  return WaitOnOwnBox(timeoutMs, result, [senderName](TMailBox& box) { return GetLocked(senderName, box); });
+  if (senderName == nullptr || senderName[0] == '\0')
+    return TakeFromOwnBox(timeoutMs, result, [](TMailBox& box) { return box.RemoveOldest(); });
+  return TakeFromOwnBox(timeoutMs, result,
+                        [senderName](TMailBox& box) { return TakeOldestFrom(senderName, box); });
 }
 
 TMessage* WaitReply(int32_t number, int16_t timeoutMs, KernelResult& result) {
-  return WaitOnOwnBox(timeoutMs, result, [number](TMailBox& box) -> TMessage* {
+  return TakeFromOwnBox(timeoutMs, result, [number](TMailBox& box) -> TMessage* {
     for (uint16_t i = 0; i < box.Count(); ++i)  // newest first
       if (box.At(i)->Number == number) return box.Remove(i);
     return nullptr;

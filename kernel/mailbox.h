@@ -33,22 +33,29 @@ class TMailBox {
   bool PushNewest(TMessage* message);
   // Takes the message at position i out; the others keep their order.
   TMessage* Remove(uint16_t i);
+  // Takes the oldest message out; nullptr when the box is empty.
+  TMessage* RemoveOldest() {
+    if (Held == 0) return nullptr;
+    --Held;
+    return Slots[Slot(Held)];
+  }
 
   // No kernel operation sets it; while it is true the box accepts nothing.
   bool Closed = false;
 
  private:
   friend TMailBox* NewMailBox(uint16_t size);
-  TMailBox(std::unique_ptr<TMessage*[]> slots, uint16_t size) : Slots(std::move(slots)), Capacity(size) {}
-  // Front + i around the ring; both are below Capacity, so one subtraction
-  // does what a division would.
-  uint16_t Slot(uint16_t i) const {
-    const uint32_t slot = uint32_t(Front) + i;
-    return uint16_t(slot >= Capacity ? slot - Capacity : slot);
-  }
+  TMailBox(std::unique_ptr<TMessage*[]> slots, uint16_t size, uint16_t ring)
+      : Slots(std::move(slots)), Capacity(size), Mask(uint16_t(ring - 1)) {}
+  // Front + i around the ring, whose length is a power of two.
+  uint16_t Slot(uint32_t i) const { return uint16_t((Front + i) & Mask); }
 
-  std::unique_ptr<TMessage*[]> Slots;  // a ring; Front is position 0
+  // A ring of a power-of-two number of slots, at least Capacity, so that a
+  // position is found with a mask; Front is position 0. The box still holds
+  // at most Capacity messages.
+  std::unique_ptr<TMessage*[]> Slots;
   uint16_t Capacity;
+  uint16_t Mask;
   uint16_t Front = 0;
   uint16_t Held = 0;
 };

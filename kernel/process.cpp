@@ -198,21 +198,10 @@ const char* LocateStackFault(const void* address, const void* sp) {
   return nullptr;
 }
 
-void LockSwitch() {
-  TInterruptsOff off;
-  uint16_t& count = CurrentProcess != nullptr ? CurrentProcess->SwitchLock : MainSwitchLock;
-  if (count != 0xFFFF) ++count;
-}
-
-// Giving the lock up is where a tick that it refused takes effect: the
-// switch that tick was due to make happens here (TakeDueSwitch), unless the
-// caller had interrupts off or still holds the lock at an outer level.
-void UnlockSwitch() {
+void TakeDueSwitchAtUnlock() {
   TMachine& m = Machine();
   const bool wasEnabled = m.DisableInterrupts();
-  uint16_t& count = CurrentProcess != nullptr ? CurrentProcess->SwitchLock : MainSwitchLock;
-  if (count > 0) --count;
-  if (count == 0 && wasEnabled && SwitchDue) TakeDueSwitch();
+  if (wasEnabled && RunningFlowSwitchLock() == 0) TakeDueSwitch();
   m.RestoreInterrupts(wasEnabled);
 }
 

@@ -172,6 +172,11 @@ class TProcess {
   uint32_t Id = 0;
   // Ticks that interrupted this process (load.h); only the tick writes it.
   uint64_t TicksCharged = 0;
+  // While a Delete that DeleteProcess began is under way: the flow running
+  // it (FlowIdOf), else 0. A Delete may wait before it completes (a
+  // copy closing its files through the file service); meanwhile the process
+  // is gone for every other flow (control.h).
+  uint32_t DeletingFlow = 0;
 
  private:
   bool Built = false;
@@ -215,6 +220,11 @@ uint32_t StackFree(const TProcess* p);
 // overflowed; nullptr when it was no process's. Async-signal-safe.
 const char* LocateStackFault(const void* address, const void* sp);
 
+// The flow a DeletingFlow names: the process's Id, or kUiContextFlow for
+// the UI context (nullptr). No process Id reaches kUiContextFlow.
+constexpr uint32_t kUiContextFlow = 0xFFFFFFFF;
+inline uint32_t FlowIdOf(const TProcess* flow) { return flow != nullptr ? flow->Id : kUiContextFlow; }
+
 TProcess* GetCurrentProcess();
 const char* GetCurrentName();  // "" in the UI context
 void* GetParam();              // nullptr in the UI context
@@ -222,9 +232,40 @@ void* GetParam();              // nullptr in the UI context
 // Switch lock: the tick never switches away from a flow whose count is
 // non-zero. The count belongs to the flow that took it (the current
 // process's SwitchLock, else MainSwitchLock); saturates at 65535, stops at 0.
-void LockSwitch();
-void UnlockSwitch();
+//
+// Only the flow itself writes its count, so taking and giving it up need no
+// interrupts off: a tick that lands inside the increment or decrement reads
+// the count before the step, and either switches away from a flow that
+// holds no lock yet (it resumes where it stood) or refuses and leaves its
+// switch due, which the test after the decrement then sees.
 extern uint16_t MainSwitchLock;
+extern TProcess* CurrentProcess;  // the dispatcher's (nullptr: the UI context)
+extern bool SwitchDue;            // the dispatcher's: a refused tick's switch waits
+
+inline uint16_t& RunningFlowSwitchLock() {
+  return CurrentProcess != nullptr ? CurrentProcess->SwitchLock : MainSwitchLock;
+}
+// The due switch at the giving up of the lock, when the caller had
+// interrupts enabled (out of line: rare).
+void TakeDueSwitchAtUnlock();
+
+inline void LockSwitch() {
+  uint16_t& count = RunningFlowSwitchLock();
+  if (count != 0xFFFF) ++count;
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // locked before the section's work
+}
+
+// Giving the lock up is where a tick that it refused takes effect: the
+// switch that tick was due to make happens here, unless the caller has
+// interrupts off or still holds the lock at an outer level.
+inline void UnlockSwitch() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // the section's work before the release
+  uint16_t& count = RunningFlowSwitchLock();
+  const uint16_t left = count > 0 ? uint16_t(count - 1) : uint16_t(0);
+  count = left;
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // released before SwitchDue is read
+  if (left == 0 && SwitchDue) TakeDueSwitchAtUnlock();
+}
 
 // Holds the switch lock for its lifetime.
 class TSwitchLocked {

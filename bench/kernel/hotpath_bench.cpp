@@ -254,6 +254,9 @@ void BM_MessageRoundTrip(benchmark::State& state) {
     ReportPair(
         state, "three_yields_ns", 1, [] { return LockedPairLoops("Y0", "Y1", "Ping", "Pong"); }, "round_trip_ns",
         1, [] { return LockedPairLoops("Ping", "Pong", "Y0", "Y1"); });
+  // What the messages add to the switches: two sends, two receives, two
+  // failed attempts, the name lookups, locks and wait flags.
+  state.counters["non_switch_ns"] = state.counters["round_trip_ns"] - state.counters["three_yields_ns"];
   state.SetLabel("ratio = round trip / three Yield switches");
   // The processes go before the message they pass.
   DeleteProcess("Ping");

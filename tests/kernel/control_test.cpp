@@ -183,6 +183,76 @@ TEST_F(ControlByName, FindProcessIsNamedOnlyAndNeedsARunningKernel) {
   EXPECT_EQ(found, nullptr);  // not even in a process
 }
 
+// A registered idle process with a box of 4.
+TProcess* Boxed(const char* name, int16_t priority) {
+  TProcess* p = NewProcess<TProcess>(name, true, priority, 500, 4, BytesToParas(4096), &Idle, nullptr);
+  EXPECT_EQ(StartProcess(p), krOk);
+  return p;
+}
+
+// The entry of that name, found by walking the whole table.
+TProcess* Scan(const char* name) {
+  for (int16_t i = 0; i < SystemTable->Count(); ++i)
+    if (std::string(SystemTable->At(i)->Name.get()) == name) return SystemTable->At(i);
+  return nullptr;
+}
+
+// Each flow's lookups remember where it last found a name. Whatever the
+// table went through since, a lookup, from the UI context or a process,
+// answers what a walk of the table does, and a send reaches that process.
+TEST_F(ControlByName, LookupsAnswerAsTheTableStandsAfterItChanged) {
+  const struct {
+    const char* What;
+    const char* Primed;  // looked up first by both flows
+    void (*Change)();    // then made by the UI context
+    const char* Asked;
+    bool WantFound;
+  } cases[] = {
+      {"nothing changed", "T", [] {}, "T", true},
+      {"the target deleted", "T", [] { DeleteProcess("T"); }, "T", false},
+      {"an entry in front of it deleted", "T", [] { DeleteProcess("A"); }, "T", true},
+      {"the target moved to the top", "T", [] { SetPriority("T", 1); }, "T", true},
+      {"a newcomer in front of it", "T", [] { Boxed("N", 15); }, "T", true},
+      {"replaced by a new process of its name", "T", [] { DeleteProcess("T"); Boxed("T", 30); }, "T", true},
+      {"another process where it stood", "T", [] { DeleteProcess("T"); Boxed("U", 30); }, "T", false},
+      {"another name asked", "T", [] {}, "B", true},
+      {"a longer name than the one found", "T", [] {}, "T2", true},
+      {"a shorter name than the one found", "T2", [] {}, "T", true},
+      {"a name nobody has", "T", [] {}, "T3", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Start(smReal, 100);
+    TAgent& caller = Agent("Caller", 1);
+    Boxed("A", 10);
+    Boxed("B", 20);
+    Boxed("T", 30);
+    Boxed("T2", 40);
+    Yield();
+    EXPECT_NE(FindProcess(c.Primed), nullptr);
+    Run(caller, [&] { EXPECT_NE(FindProcess(c.Primed), nullptr); });
+    c.Change();
+    TProcess* want = Scan(c.Asked);
+    EXPECT_EQ(want != nullptr, c.WantFound);
+    EXPECT_EQ(FindProcess(c.Asked), want);
+    TProcess* found = nullptr;
+    KernelResult sent = -1;
+    TMessage* m = new TMessage(nullptr, 0, true);
+    Run(caller, [&] {
+      found = FindProcess(c.Asked);
+      sent = SendMessage(c.Asked, 0, m);
+    });
+    EXPECT_EQ(found, want);
+    EXPECT_EQ(sent, want != nullptr ? krOk : krProcessNotFound);
+    if (want != nullptr) {
+      EXPECT_EQ(want->MailBox->At(0), m);
+    }
+    if (sent != krOk) ReleaseMessage(m);
+    Stop();
+    Agents.clear();
+  }
+}
+
 using Priorities = AgentKernel;
 
 // Priorities of the processes named, in table order.
