@@ -60,7 +60,28 @@ KernelResult ActOn(TProcess* (*resolve)(const char*), const char* name, Operatio
   return krOk;
 }
 
+bool Registered(const TProcess* p, uint32_t id) {
+  if (SystemTable == nullptr) return false;
+  for (int16_t i = 0; i < SystemTable->Count(); ++i)
+    if (SystemTable->At(i) == p) return p->Id == id;
+  return false;
+}
+
+// A mark left by a process that was itself deleted while it deleted P no
+// longer counts: that flow never resumes.
+bool DeleterLives(uint32_t flow) {
+  if (flow == kUiContextFlow) return true;
+  if (SystemTable == nullptr) return false;
+  for (int16_t i = 0; i < SystemTable->Count(); ++i)
+    if (SystemTable->At(i)->Id == flow) return true;
+  return false;
+}
+
 }  // namespace
+
+bool DeletedElsewhere(const TProcess* p) {
+  return p->DeletingFlow != 0 && p->DeletingFlow != FlowIdOf(CurrentProcess) && DeleterLives(p->DeletingFlow);
+}
 
 TProcess* FindProcess(const char* name) { return ResolveNamed(name); }
 
@@ -78,33 +99,49 @@ TProcess* ResolveNamed(const char* name) {
 
 TProcess* ResolveCurrentOrNamed(const char* name) { return Empty(name) ? CurrentProcess : ResolveNamed(name); }
 
+TProcess* ControlNamed(const char* name) {
+  TProcess* p = ResolveNamed(name);
+  return p != nullptr && DeletedElsewhere(p) ? nullptr : p;
+}
+
+TProcess* ControlCurrentOrNamed(const char* name) { return Empty(name) ? CurrentProcess : ControlNamed(name); }
+
 KernelResult LockProcess(const char* name) {
-  return ActOn(&ResolveCurrentOrNamed, name, [](TProcess& p) { p.Lock(); });
+  return ActOn(&ControlCurrentOrNamed, name, [](TProcess& p) { p.Lock(); });
 }
 
 KernelResult UnlockProcess(const char* name) {
-  return ActOn(&ResolveNamed, name, [](TProcess& p) { p.Unlock(); });
+  return ActOn(&ControlNamed, name, [](TProcess& p) { p.Unlock(); });
 }
 
 KernelResult SuspendProcess(const char* name, int16_t ms) {
-  return ActOn(&ResolveCurrentOrNamed, name, [ms](TProcess& p) { p.Suspend(ms); });
+  return ActOn(&ControlCurrentOrNamed, name, [ms](TProcess& p) { p.Suspend(ms); });
 }
 
 KernelResult ResumeProcess(const char* name) {
-  return ActOn(&ResolveNamed, name, [](TProcess& p) { p.Resume(); });
+  return ActOn(&ControlNamed, name, [](TProcess& p) { p.Resume(); });
 }
 
 KernelResult StopProcess(const char* name) {
-  return ActOn(&ResolveCurrentOrNamed, name, [](TProcess& p) { p.Stop(); });
+  return ActOn(&ControlCurrentOrNamed, name, [](TProcess& p) { p.Stop(); });
 }
 
 KernelResult RestartProcess(const char* name) {
-  return ActOn(&ResolveCurrentOrNamed, name, [](TProcess& p) { p.Restart(); });
+  return ActOn(&ControlCurrentOrNamed, name, [](TProcess& p) { p.Restart(); });
 }
 
 KernelResult DeleteProcess(const char* name) {
-  return ActOn(&ResolveCurrentOrNamed, name, [](TProcess& p) {
+  return ActOn(&ControlCurrentOrNamed, name, [](TProcess& p) {
+    // A process that another flow is deleting ends itself by waiting for
+    // that Delete, which destroys it: it must not be destroyed under it.
+    if (p.Current() && DeletedElsewhere(&p))
+      for (;;) p.TProcess::Suspend(-1);
+    const uint32_t id = p.Id;
+    p.DeletingFlow = FlowIdOf(CurrentProcess);
     p.Delete();
+    // A type whose Delete does nothing (or left the removal to a later
+    // call) keeps the process: it is no longer being deleted.
+    if (Registered(&p, id)) p.DeletingFlow = 0;
     // Still running: the deleted entry may have stood before the caller.
     FollowCurrentProcess();
   });
@@ -112,14 +149,14 @@ KernelResult DeleteProcess(const char* name) {
 
 uint16_t GetPriority(const char* name) {
   TSwitchLocked locked;
-  const TProcess* p = ResolveCurrentOrNamed(name);
+  const TProcess* p = ControlCurrentOrNamed(name);
   return p != nullptr ? p->Priority : NoPriority;
 }
 
 void SetPriority(const char* name, int16_t priority) {
   if (priority < 0) return;
   TSwitchLocked locked;
-  TProcess* p = ResolveCurrentOrNamed(name);
+  TProcess* p = ControlCurrentOrNamed(name);
   if (p == nullptr) return;
   // Interrupts off from removal to re-insertion: the tick counts down the
   // delays of the entries it finds in the table.

@@ -20,13 +20,32 @@ namespace quorin {
 // What GetPriority answers for a name that resolves to nothing.
 constexpr uint16_t NoPriority = 0x8000;
 
+// Deleting. From the moment DeleteProcess invokes a process's Delete until
+// that Delete has destroyed it, the process is gone for the control calls
+// of every flow but the one deleting it: its name no longer resolves for
+// them (krProcessNotFound, NoPriority), so a second delete is refused and
+// the first, which may wait before it completes, finishes on a process that
+// still exists. The deleting flow still reaches it (a Delete may call back
+// by name), and so do messages (a Delete may wait for a reply). It is still
+// registered: FindProcess finds it and StartProcess refuses its name. A
+// process that deletes itself while another flow deletes it waits for that
+// Delete to end it. The mark lapses when its flow is deleted meanwhile, and
+// when the Delete returns with the process still registered.
+
+// Whether another flow is deleting P. Call with switching locked.
+bool DeletedElsewhere(const TProcess* p);
+
 // The registered process of that name, nullptr when none (named-only).
 // Takes no lock: the answer stays valid only while switching is locked.
 TProcess* FindProcess(const char* name);
-// The process a name denotes under each rule, nullptr when none. Call with
-// switching locked.
+// The process a name denotes under each rule, nullptr when none; one that
+// is being deleted too (messages reach it). Call with switching locked.
 TProcess* ResolveNamed(const char* name);
 TProcess* ResolveCurrentOrNamed(const char* name);
+// The same for the control calls: nullptr for a process another flow is
+// deleting.
+TProcess* ControlNamed(const char* name);
+TProcess* ControlCurrentOrNamed(const char* name);
 
 KernelResult LockProcess(const char* name);              // current-or-named
 KernelResult UnlockProcess(const char* name);            // named-only

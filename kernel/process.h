@@ -172,6 +172,11 @@ class TProcess {
   uint32_t Id = 0;
   // Ticks that interrupted this process (load.h); only the tick writes it.
   uint64_t TicksCharged = 0;
+  // While a Delete that DeleteProcess began is under way: the flow running
+  // it (FlowIdOf), else 0. A Delete may wait before it completes (a
+  // copy closing its files through the file service); meanwhile the process
+  // is gone for every other flow (control.h).
+  uint32_t DeletingFlow = 0;
 
  private:
   bool Built = false;
@@ -214,6 +219,11 @@ uint32_t StackFree(const TProcess* p);
 // The name of the process whose stack a fault at address (stack pointer sp)
 // overflowed; nullptr when it was no process's. Async-signal-safe.
 const char* LocateStackFault(const void* address, const void* sp);
+
+// The flow a DeletingFlow names: the process's Id, or kUiContextFlow for
+// the UI context (nullptr). No process Id reaches kUiContextFlow.
+constexpr uint32_t kUiContextFlow = 0xFFFFFFFF;
+inline uint32_t FlowIdOf(const TProcess* flow) { return flow != nullptr ? flow->Id : kUiContextFlow; }
 
 TProcess* GetCurrentProcess();
 const char* GetCurrentName();  // "" in the UI context

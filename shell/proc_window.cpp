@@ -37,7 +37,11 @@ bool TProcWindow::Start(TProcess* process) {
 void TProcWindow::DeleteBoundProcess() {
   TInterruptsOff off;
   if (ProcName.empty()) return;
-  DeleteProcess(ProcName.c_str());
+  // Refused while another flow is deleting the process: its Delete goes on
+  // after this window is gone, so the process lets go of it.
+  if (DeleteProcess(ProcName.c_str()) != krOk)
+    if (TProcess* p = ResolveNamed(ProcName.c_str()); p != nullptr && p->Param == static_cast<tv::TView*>(this))
+      p->Param = nullptr;
   ProcName.clear();
 }
 

@@ -14,6 +14,7 @@
 #include "demos/stream_copy.h"
 #include "demos/text_copy.h"
 #include "kernel/control.h"
+#include "shell/file_request.h"
 
 namespace quorin::test {
 namespace {
@@ -366,6 +367,72 @@ TEST_F(CopyProcessTest, StopAndDeleteFromEitherSideCloseTheFilesAndRestartChange
     EXPECT_EQ(OpenDescriptors(), descriptors);
     if (!stream) {
       EXPECT_EQ(Lines(Term(name)).back(), "Stopped");
+    }
+  }
+}
+
+// A process deletes a copy and waits while the copy's files are closed
+// through the file service; meanwhile the UI context deletes the same copy,
+// by name or by closing its window or dialog. That second delete is refused
+// and the first completes: the copy is destroyed once, its files closed,
+// and nothing touches it (or its closed window) after it is gone.
+TEST_F(CopyProcessTest, ACopyDeletedByAProcessIsNotDeletedAgainByTheUiWhileItsFilesClose) {
+  const std::string in = Dir.Write("in.txt", std::string(300, 'x') + "\n");
+  const std::string blob = Dir.Write("blob.bin", Bytes(200000));
+  const int descriptors = OpenDescriptors();
+  for (const bool stream : {false, true}) {
+    for (const bool byClosing : {false, true}) {
+      SCOPED_TRACE(std::string(stream ? "stream" : "text") + (byClosing ? ", view closed" : ", deleted by name"));
+      Answers = {stream ? blob : in, Dir / "out"};
+      const std::string name = stream ? StartStream() : StartText();
+      ASSERT_TRUE(RunUntil([&] {
+        if (stream) {
+          auto* p = Process<TStreamCopyProcess>(name);
+          return p != nullptr && p->OutStream != nullptr && p->InStream != nullptr;
+        }
+        auto* p = Process<TTextCopyProcess>(name);
+        return p != nullptr && p->InFile != nullptr && p->OutFile != nullptr;
+      }));
+      KernelResult first = krBoxEmpty;
+      bool firstDone = false;
+      std::function<void()> script = [&] {
+        first = DeleteProcess(name.c_str());
+        firstDone = true;
+      };
+      TProcess* deleter = StartScript("Deleter", &script);
+      ASSERT_NE(deleter, nullptr);
+      KernelResult second = krBoxEmpty;
+      bool secondTried = false;
+      CopyApp()->BeforeFileRequest = [&](tv::TEvent& e) {
+        if (secondTried || static_cast<TRequestHeader*>(e.Message.InfoPtr)->Requester != deleter) return true;
+        secondTried = true;
+        if (!byClosing) {
+          second = DeleteProcess(name.c_str());
+        } else if (tv::TWindow* view = stream ? static_cast<tv::TWindow*>(Progress(name)) : Term(name)) {
+          view->Close();
+        }
+        return true;
+      };
+      ASSERT_TRUE(RunUntil([&] { return firstDone; }));
+      CopyApp()->BeforeFileRequest = nullptr;
+      EXPECT_TRUE(secondTried);
+      EXPECT_EQ(first, krOk);
+      EXPECT_FALSE(Registered(name));
+      Pump(5);
+      EXPECT_EQ(OpenDescriptors(), descriptors);
+      tv::TWindow* view = stream ? static_cast<tv::TWindow*>(Progress(name)) : Term(name);
+      if (byClosing) {
+        EXPECT_EQ(view, nullptr);
+      } else {
+        EXPECT_EQ(second, krProcessNotFound);
+        ASSERT_NE(view, nullptr);
+        if (!stream) {
+          EXPECT_EQ(Lines(Term(name)).back(), "Stopped");
+        }
+        view->Close();
+      }
+      DeleteProcess("Deleter");
+      Pump(5);
     }
   }
 }
