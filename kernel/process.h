@@ -249,8 +249,7 @@ inline uint16_t& RunningFlowSwitchLock() {
 // interrupts enabled (out of line: rare).
 void TakeDueSwitchAtUnlock();
 
-inline void LockSwitch() {
-  uint16_t& count = RunningFlowSwitchLock();
+inline void TakeSwitchLock(uint16_t& count) {
   if (count != 0xFFFF) ++count;
   std::atomic_signal_fence(std::memory_order_seq_cst);  // locked before the section's work
 }
@@ -258,22 +257,27 @@ inline void LockSwitch() {
 // Giving the lock up is where a tick that it refused takes effect: the
 // switch that tick was due to make happens here, unless the caller has
 // interrupts off or still holds the lock at an outer level.
-inline void UnlockSwitch() {
+inline void GiveSwitchLock(uint16_t& count) {
   std::atomic_signal_fence(std::memory_order_seq_cst);  // the section's work before the release
-  uint16_t& count = RunningFlowSwitchLock();
-  const uint16_t left = count > 0 ? uint16_t(count - 1) : uint16_t(0);
-  count = left;
+  if (count > 0) --count;
   std::atomic_signal_fence(std::memory_order_seq_cst);  // released before SwitchDue is read
-  if (left == 0 && SwitchDue) TakeDueSwitchAtUnlock();
+  if (count == 0 && SwitchDue) TakeDueSwitchAtUnlock();
 }
 
-// Holds the switch lock for its lifetime.
+inline void LockSwitch() { TakeSwitchLock(RunningFlowSwitchLock()); }
+inline void UnlockSwitch() { GiveSwitchLock(RunningFlowSwitchLock()); }
+
+// Holds the switch lock for its lifetime. The count is found once: the
+// section ends in the flow that began it.
 class TSwitchLocked {
  public:
-  TSwitchLocked() { LockSwitch(); }
-  ~TSwitchLocked() { UnlockSwitch(); }
+  TSwitchLocked() : Count(RunningFlowSwitchLock()) { TakeSwitchLock(Count); }
+  ~TSwitchLocked() { GiveSwitchLock(Count); }
   TSwitchLocked(const TSwitchLocked&) = delete;
   TSwitchLocked& operator=(const TSwitchLocked&) = delete;
+
+ private:
+  uint16_t& Count;
 };
 
 }  // namespace quorin

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Idle CPU of the demo program in a real terminal (tmux, 80x25) against a
-# bare timer waking ppoll at the same rate, measured the same way in the
-# same run: utime+stime from /proc/PID/stat (and the run time the scheduler
-# counts, /proc/PID/schedstat, which is finer) over a fixed time, both
-# pinned to one core. Runs alternate, five of each per rate; the medians
-# and their ratio are printed.
-#   scripts/idle_cpu.sh [build-dir]   env: RATES="100 1000" SECONDS_PER_RUN=10 RUNS=5 CORE=1
+# Idle CPU of the demo program in a real terminal (tmux, 80x25, the desktop
+# as it starts: the System Table window open) against a bare timer waking
+# ppoll at the same rate, measured the same way in the same run: the run
+# time the scheduler counts (/proc/PID/schedstat, in nanoseconds) and
+# utime+stime from /proc/PID/stat over a fixed time, both pinned to one
+# core. Runs alternate, five of each per rate; the medians and their ratios
+# are printed. The ratio is the schedstat one: /proc/PID/stat counts in
+# clock ticks of 10 ms, so over 20 s a bare 100 Hz timer is 3 or 4 of them
+# and its ratio moves by a third with one tick more or less.
+#   scripts/idle_cpu.sh [build-dir]   env: RATES="100 1000" SECONDS_PER_RUN=20 RUNS=5 CORE=1
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 rates=${RATES:-"100 1000"}
-span=${SECONDS_PER_RUN:-10}
+span=${SECONDS_PER_RUN:-20}
 runs=${RUNS:-5}
 core=${CORE:-1}
 hz_clock=$(getconf CLK_TCK)
@@ -46,6 +49,6 @@ for hz in $rates; do
   ds=$(printf '%s\n' "${demo_stat[@]}" | median); rs=$(printf '%s\n' "${ref_stat[@]}" | median)
   dq=$(printf '%s\n' "${demo_sched[@]}" | median); rq=$(printf '%s\n' "${ref_sched[@]}" | median)
   awk -v hz="$hz" -v ds="$ds" -v rs="$rs" -v dq="$dq" -v rq="$rq" -v n="$runs" -v t="$span" 'BEGIN {
-    printf "idle %d Hz, medians of %d runs of %d s: demo %.3f %% of a core, bare timer %.3f %%, ratio %.2f (schedstat: %.3f %% / %.3f %% = %.2f)\n",
-      hz, n, t, ds, rs, (rs > 0 ? ds / rs : 0), dq, rq, (rq > 0 ? dq / rq : 0) }'
+    printf "idle %d Hz, medians of %d runs of %d s: demo %.3f %% of a core, bare timer %.3f %%, ratio %.2f (stat, 10 ms ticks: %.3f %% / %.3f %% = %.2f)\n",
+      hz, n, t, dq, rq, (rq > 0 ? dq / rq : 0), ds, rs, (rs > 0 ? ds / rs : 0) }'
 done

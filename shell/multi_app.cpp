@@ -216,7 +216,10 @@ namespace {
 // queue makes the process wait its turn inside PostEvent and go on.
 [[noreturn]] void PollDevice(bool (*poll)(tv::TEvent&)) {
   for (;;) {
-    for (;;) {
+    // On an idle tick the halt found the terminal quiet and nothing read
+    // before is left: the service's answer would be nothing, so it is not
+    // asked (no lock, no poll on every tick).
+    while (tv::InputMayWait()) {
       tv::TEvent event;
       bool got;
       {

@@ -46,6 +46,8 @@ void SetInputClock(MillisecondClock clock) { Clock = clock; }
 
 uint8_t MouseButtonsHeld() { return Mouse.Held; }
 
+bool InputMayWait() { return Driver != nullptr && (Mouse.Held != 0 || Driver->InputMayWait()); }
+
 bool GetKeyEvent(TEvent& event) {
   if (Driver == nullptr || !Driver->PollKey(event)) {
     event.What = evNothing;

@@ -31,6 +31,10 @@ bool GetKeyEvent(TEvent& event);
 bool GetMouseEvent(TEvent& event);
 // Buttons the service holds as pressed.
 uint8_t MouseButtonsHeld();
+// False only when GetKeyEvent and GetMouseEvent would both certainly give
+// nothing now (no driver, or a driver with nothing to give and no button
+// held for the mouse's repeats).
+bool InputMayWait();
 
 // The clock the mouse service measures with: milliseconds on a monotonic
 // clock. Tests install their own; nullptr restores CLOCK_MONOTONIC.

@@ -47,6 +47,8 @@ class TInputParser {
   void Expire(TimeNs now);
   // True while bytes of an incomplete sequence are held.
   bool Holding() const { return !Held_.empty(); }
+  // True while parsed key or mouse events wait to be taken.
+  bool HasEvents() const { return !Keys_.empty() || !Mice_.empty(); }
   // The time at which a held sequence expires (meaningful when Holding()).
   TimeNs Deadline() const { return LastByteAt_ + kHoldNs; }
 

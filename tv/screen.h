@@ -63,6 +63,10 @@ class TScreenDriver {
   // told false again when it cannot know any more): while it holds, the
   // polls give only what was read before, without reading the device.
   virtual void SetInputDrained(bool) {}
+  // False only when a PollKey or PollMouse now would certainly give
+  // nothing: the device is not to be read (drained) and nothing read before
+  // waits, whole or in part. A driver that cannot tell says true.
+  virtual bool InputMayWait() const { return true; }
 };
 
 }  // namespace tv

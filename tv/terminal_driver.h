@@ -53,6 +53,7 @@ class TTerminalDriver final : public TScreenDriver {
   bool MousePresent() const override { return MousePresent_; }
   int InputFd() const override { return InputFd_; }
   void SetInputDrained(bool drained) override { InputDrained_ = drained; }
+  bool InputMayWait() const override { return !InputDrained_ || Parser_.Holding() || Parser_.HasEvents(); }
 
   // How the screen's characters are sent, chosen once when it opened.
   TCharset Charset() const { return Charset_; }
