@@ -2,7 +2,8 @@
 // each beside its reference measured in the same run:
 //   - Yield between two processes against a Boost.Context jump_fcontext
 //     ping-pong (when the bench build found Boost.Context), with the same
-//     Yield loop made from one call site beside it (see BM_YieldVsFcontext);
+//     Yield loop made from one call site beside it (see BM_YieldVsFcontext),
+//     and the same against a Yield three calls deep in each flow;
 //   - Yield with 2 processes yielding and 0, 14, 62 or 254 asleep against
 //     the same with none asleep;
 //   - a message round trip (send, receive, send back, receive, the message
@@ -189,6 +190,39 @@ void BM_YieldVsFcontext(benchmark::State& state) {
   state.SetLabel("per switch; ratio = Yield / jump_fcontext");
 }
 BENCHMARK(BM_YieldVsFcontext)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A Yield three calls deep, through functions of the flow's own (flow 0 is
+// the UI context, 1 and 2 the two yielders), as a real program yields from
+// inside its own routines: each switch then lands in a call chain the
+// processor's return predictions must follow.
+template <int Flow, int Depth>
+[[gnu::noipa]] void YieldThroughChain() {
+  if constexpr (Depth == 0)
+    Yield();
+  else
+    YieldThroughChain<Flow, Depth - 1>();
+}
+
+template <int Flow>
+void ChainYielder() {
+  for (;;) YieldThroughChain<Flow, 3>();
+}
+
+double ChainLoops() {
+  return TimeLoops([](int64_t n) {
+    for (int64_t i = 0; i < n; ++i) YieldThroughChain<0, 3>();
+  });
+}
+
+void BM_YieldThroughCallChain(benchmark::State& state) {
+  TKernelRun kernel;
+  Start("C1", 1000, &ChainYielder<1>);
+  Start("C2", 1001, &ChainYielder<2>);
+  Settle();
+  for (auto _ : state) ReportPair(state, "fcontext_ns", 2, &FcontextLoops, "chain_ns", 3, &ChainLoops);
+  state.SetLabel("per switch, Yield three calls deep; ratio = Yield / jump_fcontext");
+}
+BENCHMARK(BM_YieldThroughCallChain)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 // Two yielders and range(0) - 2 sleepers, against the two yielders alone.
