@@ -195,12 +195,14 @@ BENCHMARK(BM_YieldVsFcontext)->Iterations(1)->Unit(benchmark::kMillisecond);
 // the UI context, 1 and 2 the two yielders), as a real program yields from
 // inside its own routines: each switch then lands in a call chain the
 // processor's return predictions must follow.
+// The empty statement after each call keeps it a call (no tail jump).
 template <int Flow, int Depth>
 [[gnu::noipa]] void YieldThroughChain() {
   if constexpr (Depth == 0)
     Yield();
   else
     YieldThroughChain<Flow, Depth - 1>();
+  asm volatile("" ::: "memory");
 }
 
 template <int Flow>
