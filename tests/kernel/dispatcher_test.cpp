@@ -1,7 +1,12 @@
 // The dispatcher's policy on the simulated machine. Process bodies here
 // "run" by raising ticks themselves, so every switch point is fixed and
 // every run comes out the same.
+#include <xmmintrin.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <exception>
 #include <string>
 
 #include "sim_fixture.h"
@@ -315,6 +320,79 @@ TEST_F(Dispatcher, ScanRateOverTheRing) {
   EXPECT_EQ(GetScanRate(), 7);  // all stamps equal: span taken as one second
   ScanTimes = ring;
   ScanTimesLen = length;
+}
+
+// What every flow keeps of its own across switches: errno, the exception
+// record (a flow inside a catch block, or none), the SSE rounding mode and
+// the x87 control word. A Yield saves one kind of frame and a tick's switch
+// another, and each must resume the other's.
+struct TFlowState {
+  int Errno;
+  unsigned Rounding;
+  uint16_t FpuControl;  // the default with its rounding field changed
+};
+constexpr TFlowState kFlowStates[] = {
+    {101, _MM_ROUND_DOWN, 0x077F},         // the UI context, outside any catch block
+    {102, _MM_ROUND_UP, 0x0B7F},           // a process that ticks
+    {103, _MM_ROUND_TOWARD_ZERO, 0x0F7F},  // a process that yields
+};
+int StateFaults = 0;
+int Rounds[3] = {};
+
+void EnterState(const TFlowState& s) {
+  errno = s.Errno;
+  _MM_SET_ROUNDING_MODE(s.Rounding);
+  const uint16_t cw = s.FpuControl;
+  asm volatile("fldcw %0" : : "m"(cw));
+}
+
+void CheckState(int id, bool inCatch) {
+  uint16_t cw = 0;
+  asm volatile("fnstcw %0" : "=m"(cw));
+  const TFlowState& s = kFlowStates[id];
+  if (errno != s.Errno || _MM_GET_ROUNDING_MODE() != s.Rounding || cw != s.FpuControl ||
+      (std::current_exception() != nullptr) != inCatch)
+    ++StateFaults;
+  ++Rounds[id];
+}
+
+template <int Id, bool ByTick>
+void KeepsItsState() {
+  try {
+    throw Id;
+  } catch (int) {
+    EnterState(kFlowStates[Id]);
+    for (;;) {
+      if (ByTick)
+        Sim->Tick();
+      else
+        Yield();
+      CheckState(Id, true);
+    }
+  }
+}
+
+TEST_F(Dispatcher, EveryFlowKeepsItsErrnoExceptionRecordAndFloatingPointControlAcrossYieldsAndTicks) {
+  StateFaults = 0;
+  std::fill(std::begin(Rounds), std::end(Rounds), 0);
+  Start(smForce, 100);
+  Spawn("Yields", 10, &KeepsItsState<2, false>);
+  Spawn("Ticks", 20, &KeepsItsState<1, true>);
+  const int savedErrno = errno;
+  const unsigned savedRounding = _MM_GET_ROUNDING_MODE();
+  uint16_t savedCw = 0;
+  asm volatile("fnstcw %0" : "=m"(savedCw));
+  EnterState(kFlowStates[0]);
+  for (int i = 0; i < 40; ++i) {
+    Yield();
+    CheckState(0, false);
+  }
+  errno = savedErrno;
+  _MM_SET_ROUNDING_MODE(savedRounding);
+  asm volatile("fldcw %0" : : "m"(savedCw));
+  EXPECT_EQ(StateFaults, 0);
+  EXPECT_GT(Rounds[1], 40);
+  EXPECT_GT(Rounds[2], 40);
 }
 
 }  // namespace
