@@ -19,6 +19,7 @@
 #include "kernel/dispatcher.h"
 #include "kernel/fatal.h"
 #include "kernel/stack.h"
+#include "kernel/tick_signal.h"
 
 #if defined(QUORIN_ASAN)
 // The sanitizer's allocator keeps its own figures (gcc ships no header for it).
@@ -51,6 +52,13 @@ constexpr std::ptrdiff_t kHaltZone = 64 * 1024;
 constexpr int64_t kNsPerSecond = 1000000000;
 
 alignas(16) std::byte AltStack[kAltStackBytes];
+uint64_t TimerSignalSet = 0;  // the timer signal alone, as the system's mask word
+
+}  // namespace
+
+volatile std::sig_atomic_t TickSignalClosed = 0;
+
+namespace {
 struct sigaction PreviousSegv {};
 struct sigaction PreviousBus {};
 
@@ -198,9 +206,10 @@ void TPosixMachine::Open() {
   SignalNumber = SIGRTMIN + kTimerSignalOffset;
   struct sigaction tick {};
   tick.sa_sigaction = &TimerSignalHandler;
-  tick.sa_flags = SA_SIGINFO | SA_NODEFER | SA_RESTART;
+  tick.sa_flags = SA_SIGINFO | SA_RESTART;  // blocked while its handler runs (OnTimerSignal)
   sigemptyset(&tick.sa_mask);
   sigaction(SignalNumber, &tick, nullptr);
+  TimerSignalSet = uint64_t(1) << (SignalNumber - 1);
   sigset_t unblock;
   sigemptyset(&unblock);
   sigaddset(&unblock, SignalNumber);
@@ -260,12 +269,33 @@ QUORIN_SWITCH_SECTION TFlowPlace TPosixMachine::PlaceOf(const void* context) con
                                                                                      : TFlowPlace::Foreign;
 }
 
+// The handler runs with the timer signal blocked (tick_signal.h): a tick of
+// the machine's own timers marks it so, and a switch it makes into a
+// context outside any handler opens it there. Its return gives the
+// interrupted code its own mask back, in which the signal is open (it could
+// not have come otherwise).
 QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const siginfo_t* info, const void* context) {
   if (info->si_code != SI_TIMER) return;  // sent by someone, not by a timer
-  if (info->si_value.sival_ptr == &Timer)
+  const bool tick = info->si_value.sival_ptr == &Timer;
+  if (!tick && info->si_value.sival_ptr != &RetryTimer) return;
+  TickSignalClosed = 1;
+  if (tick)
     TimerInterrupt(PlaceOf(context));
-  else if (info->si_value.sival_ptr == &RetryTimer)
+  else
     RetryInterrupt(PlaceOf(context));
+  TickSignalClosed = 0;
+}
+
+// The system call itself, not the C library's wrapper, so that a tick that
+// comes at its return lands in this section.
+QUORIN_SWITCH_SECTION void OpenTickSignal() {
+  TickSignalClosed = 0;
+  long result = SYS_rt_sigprocmask;
+  register long setSize asm("r10") = sizeof TimerSignalSet;
+  asm volatile("syscall"
+               : "+a"(result)
+               : "D"(long(SIG_UNBLOCK)), "S"(&TimerSignalSet), "d"(0L), "r"(setSize)
+               : "rcx", "r11", "memory");
 }
 
 void TPosixMachine::ArmRetry() {

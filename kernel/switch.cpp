@@ -35,6 +35,7 @@ void* AbandonedSP = nullptr;  // where the position of a context never resumed g
 // interrupts enabled.
 void ProcessStartup(void* arg) {
   FinishSwitch(nullptr);
+  ReopenTickSignal(false);
   auto* p = static_cast<TProcess*>(arg);
   *ErrnoPlace = 0;
   *RecordPlace = TExceptionRecord{nullptr, 0};

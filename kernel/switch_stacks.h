@@ -10,6 +10,7 @@
 #include "kernel/context.h"
 #include "kernel/process.h"
 #include "kernel/stack.h"
+#include "kernel/tick_signal.h"
 
 #if defined(QUORIN_ASAN)
 #include <sanitizer/common_interface_defs.h>
@@ -77,8 +78,10 @@ inline void SwitchStacks(void** save, void* load, [[maybe_unused]] TProcess* to,
   __sanitizer_start_switch_fiber(dying ? nullptr : &fakeStack, to != nullptr ? to->Stack.Bottom() : MainStackBottom,
                                  to != nullptr ? to->Stack.Size() : MainStackSize);
 #endif
+  const bool closed = TickSignalClosed != 0;
   QuorinSwitch(save, load);
   FinishSwitch(fakeStack);
+  ReopenTickSignal(closed);
   *RecordPlace = savedRecord;
   *ErrnoPlace = savedErrno;
 }

@@ -6,6 +6,7 @@ command -v cmake >/dev/null      || need+=(cmake)
 command -v g++ >/dev/null        || need+=(g++)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v tmux >/dev/null       || need+=(tmux)
+command -v python3 >/dev/null    || need+=(python3)  # the soak
 [ -f /usr/include/ncursesw/curses.h ] || [ -f /usr/include/ncurses.h ] || need+=(libncurses-dev)
 [ -f /usr/include/gtest/gtest.h ]         || need+=(libgtest-dev libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)

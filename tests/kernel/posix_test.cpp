@@ -461,8 +461,8 @@ TEST_F(PosixKernel, TimerSignalsFromAnyoneButTheMachinesTimersAreIgnored) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // Paced: a burst all queued at once would nest one handler frame per
-    // signal before any of them runs.
+    // Paced, so that they come while the processes run (a burst queued at
+    // once has its own test).
     for (int i = 0; i < 2500; ++i) {
       sigqueue(parent, signal, sigval{});
       kill(parent, signal);
@@ -488,6 +488,118 @@ TEST_F(PosixKernel, TimerSignalsFromAnyoneButTheMachinesTimersAreIgnored) {
   const int64_t elapsed = MonotonicMs() - start;
   EXPECT_LE(int64_t(Machine().BiosTicks() - bios), elapsed / 10 + 10);
   EXPECT_LE(int64_t(NowMs() - startNow) - elapsed, 30) << "the kernel clock ran ahead";
+}
+
+// A flood of the timer's signal number queued by another process.
+std::atomic<bool> FloodQueued{false};
+std::atomic<bool> FloodTaken{false};
+std::atomic<int> SleeperWakes{0};
+std::atomic<int> WakesWithTheTimerBlocked{0};
+std::atomic<uint64_t> HogSteps{0};
+
+bool TimerSignalBlocked() {
+  sigset_t now;
+  pthread_sigmask(SIG_BLOCK, nullptr, &now);
+  return sigismember(&now, PosixMachine().TimerSignal()) == 1;
+}
+
+// Opens the signal the UI context held while the flood was queued: every
+// queued signal is taken here, on this process's small stack. Then sleeps
+// for good.
+void TakesTheFlood() {
+  while (!FloodQueued.load()) Yield();
+  sigset_t timer;
+  sigemptyset(&timer);
+  sigaddset(&timer, PosixMachine().TimerSignal());
+  pthread_sigmask(SIG_UNBLOCK, &timer, nullptr);
+  FloodTaken = true;
+  for (;;) Sleep(0);
+}
+
+// Woken by ticks while the hog below holds the processor: each wake is a
+// switch from the tick's handler into a flow outside any handler.
+void SleepsAndChecksTheMask() {
+  for (;;) {
+    Sleep(10);
+    ++SleeperWakes;
+    if (TimerSignalBlocked()) ++WakesWithTheTimerBlocked;
+  }
+}
+
+void HogsOwnCode() {
+  for (;;) {
+    SpinOwnCodeFor(1);
+    ++HogSteps;
+  }
+}
+
+// Thousands queued at once and more sent while the processes run: each
+// signal is taken after the one before has returned (before, they nested a
+// frame each and overflowed the stack), forged ticks count for nothing, and
+// pre-emption works on, every switched-to flow running with the signal open.
+TEST_F(PosixKernel, AFloodOfQueuedTimerSignalsFromAnotherProcessIsTakenOneByOne) {
+  KernelInit(smReal, 100);
+  const int signal = PosixMachine().TimerSignal();
+  FloodQueued = false;
+  FloodTaken = false;
+  SleeperWakes = 0;
+  WakesWithTheTimerBlocked = 0;
+  HogSteps = 0;
+  StartProcess(NewProcess<TProcess>("Taker", true, 1, 500, 0, BytesToParas(4096), &TakesTheFlood, nullptr));
+  StartProcess(NewProcess<TProcess>("Sleeper", true, 2, 500, 0, BytesToParas(4096), &SleepsAndChecksTheMask, nullptr));
+  StartProcess(NewProcess<TProcess>("Hog", true, 10, 500, 0, BytesToParas(4096), &HogsOwnCode, nullptr));
+  Yield();
+  sigset_t timer, previous;
+  sigemptyset(&timer);
+  sigaddset(&timer, signal);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &timer, &previous), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  constexpr int kBurst = 3000;
+  constexpr int kLaterRounds = 200;
+  constexpr int kLaterRound = 20;
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int queued = 0;
+    for (int i = 0; i < kBurst; ++i) queued += sigqueue(parent, signal, sigval{}) == 0;
+    const char count = queued == kBurst ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t n = write(ready[1], &count, 1);
+    for (int round = 0; round < kLaterRounds; ++round) {
+      for (int i = 0; i < kLaterRound; ++i) sigqueue(parent, signal, sigval{});
+      usleep(1000);
+    }
+    _exit(0);
+  }
+  char all = 0;
+  ASSERT_EQ(read(ready[0], &all, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(all, 'y') << "the burst did not fit the queue";
+  const uint32_t bios = Machine().BiosTicks();
+  const int64_t start = MonotonicMs();
+  FloodQueued = true;
+  while (!FloodTaken.load()) Yield();
+  // The UI context's own mask, which the flood was queued against.
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &previous, nullptr), 0);
+  const int wakesBefore = SleeperWakes.load();
+  const uint64_t hogBefore = HogSteps.load();
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    KernelIdle();
+    KernelHalt(-1);
+  }
+  while (MonotonicMs() - start < 1000) {
+    KernelIdle();
+    KernelHalt(-1);
+  }
+  const int64_t elapsed = MonotonicMs() - start;
+  EXPECT_LE(int64_t(Machine().BiosTicks() - bios), elapsed / 10 + 10);
+  // At 10 ms a sleep, about 80 in the time; a loaded machine wakes it late.
+  EXPECT_GE(SleeperWakes.load() - wakesBefore, 20);
+  EXPECT_EQ(WakesWithTheTimerBlocked.load(), 0);
+  EXPECT_GT(HogSteps.load(), hogBefore);
 }
 
 void Recurse(int depth) {
