@@ -57,6 +57,15 @@ class CopyProcessTest : public CopyTest {
     TSwitchLocked locked;
     return dynamic_cast<P*>(FindProcess(name.c_str()));
   }
+  // Whether the copy of that name has both its files (or streams) open.
+  static bool FilesOpen(const std::string& name, bool stream) {
+    if (stream) {
+      auto* p = Process<TStreamCopyProcess>(name);
+      return p != nullptr && p->OutStream != nullptr && p->InStream != nullptr;
+    }
+    auto* p = Process<TTextCopyProcess>(name);
+    return p != nullptr && p->InFile != nullptr && p->OutFile != nullptr;
+  }
   static std::string FullBar() { return std::string(40, char(0xDB)); }
   // Until the stream copy has finished a pass whose output equals want.
   bool StreamPassDone(const std::string& name, const std::string& out, const std::string& want) {
@@ -313,14 +322,7 @@ TEST_F(CopyProcessTest, StopAndDeleteFromEitherSideCloseTheFilesAndRestartChange
                    (fromProcess ? "a process with a mailbox of " + std::to_string(stopperBox) : "the UI"));
       Answers = {stream ? blob : in, Dir / "out"};
       const std::string name = stream ? StartStream() : StartText();
-      ASSERT_TRUE(RunUntil([&] {
-        if (stream) {
-          auto* p = Process<TStreamCopyProcess>(name);
-          return p != nullptr && p->OutStream != nullptr && p->InStream != nullptr;
-        }
-        auto* p = Process<TTextCopyProcess>(name);
-        return p != nullptr && p->InFile != nullptr && p->OutFile != nullptr;
-      }));
+      ASSERT_TRUE(RunUntil([&] { return FilesOpen(name, stream); }));
       std::function<void()> script = [&] { StopProcess(name.c_str()); };
       if (fromProcess) {
         ASSERT_NE(StartScript("Stopper", &script, stopperBox), nullptr);
@@ -385,14 +387,7 @@ TEST_F(CopyProcessTest, ACopyDeletedByAProcessIsNotDeletedAgainByTheUiWhileItsFi
       SCOPED_TRACE(std::string(stream ? "stream" : "text") + (byClosing ? ", view closed" : ", deleted by name"));
       Answers = {stream ? blob : in, Dir / "out"};
       const std::string name = stream ? StartStream() : StartText();
-      ASSERT_TRUE(RunUntil([&] {
-        if (stream) {
-          auto* p = Process<TStreamCopyProcess>(name);
-          return p != nullptr && p->OutStream != nullptr && p->InStream != nullptr;
-        }
-        auto* p = Process<TTextCopyProcess>(name);
-        return p != nullptr && p->InFile != nullptr && p->OutFile != nullptr;
-      }));
+      ASSERT_TRUE(RunUntil([&] { return FilesOpen(name, stream); }));
       KernelResult first = krBoxEmpty;
       bool firstDone = false;
       std::function<void()> script = [&] {
