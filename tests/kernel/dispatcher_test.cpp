@@ -333,11 +333,13 @@ struct TFlowState {
 };
 constexpr TFlowState kFlowStates[] = {
     {101, _MM_ROUND_DOWN, 0x077F},         // the UI context, outside any catch block
-    {102, _MM_ROUND_UP, 0x0B7F},           // a process that ticks
+    {102, _MM_ROUND_UP, 0x0B7F},           // a process that ticks and yields
     {103, _MM_ROUND_TOWARD_ZERO, 0x0F7F},  // a process that yields
 };
 int StateFaults = 0;
 int Rounds[3] = {};
+bool StopFlows = false;
+int Stopped = 0;
 
 void EnterState(const TFlowState& s) {
   errno = s.Errno;
@@ -362,19 +364,27 @@ void KeepsItsState() {
     throw Id;
   } catch (int) {
     EnterState(kFlowStates[Id]);
-    for (;;) {
-      if (ByTick)
+    while (!StopFlows) {
+      // Every other round a Yield, which gives the time limit back before
+      // the ticks overrun it.
+      if (ByTick && Rounds[Id] % 2 == 0)
         Sim->Tick();
       else
         Yield();
       CheckState(Id, true);
     }
   }
+  // Out of the catch block, so that its exception is freed before the
+  // process is deleted.
+  ++Stopped;
+  for (;;) Yield();
 }
 
 TEST_F(Dispatcher, EveryFlowKeepsItsErrnoExceptionRecordAndFloatingPointControlAcrossYieldsAndTicks) {
   StateFaults = 0;
   std::fill(std::begin(Rounds), std::end(Rounds), 0);
+  StopFlows = false;
+  Stopped = 0;
   Start(smForce, 100);
   Spawn("Yields", 10, &KeepsItsState<2, false>);
   Spawn("Ticks", 20, &KeepsItsState<1, true>);
@@ -387,12 +397,15 @@ TEST_F(Dispatcher, EveryFlowKeepsItsErrnoExceptionRecordAndFloatingPointControlA
     Yield();
     CheckState(0, false);
   }
+  StopFlows = true;
+  for (int i = 0; i < 40 && Stopped < 2; ++i) Yield();
   errno = savedErrno;
   _MM_SET_ROUNDING_MODE(savedRounding);
   asm volatile("fldcw %0" : : "m"(savedCw));
   EXPECT_EQ(StateFaults, 0);
   EXPECT_GT(Rounds[1], 40);
   EXPECT_GT(Rounds[2], 40);
+  EXPECT_EQ(Stopped, 2);
 }
 
 }  // namespace
