@@ -30,8 +30,7 @@
 
    Two endings exist: QuorinSwitchRet returns with ret, QuorinSwitchJmp pops
    the address and jumps to it. QuorinSwitch is the one the kernel uses
-   (QUORIN_SWITCH_JMP selects the second). Yield has an entry of its own
-   (context_yield_x86_64.S) that saves and loads this same frame.
+   (QUORIN_SWITCH_JMP selects the second).
 
    Everything here sits in the section quorin_switch with the timer signal
    handler: a tick that lands in that range never switches. */

@@ -5,8 +5,6 @@
 #include "kernel/load.h"
 #include "kernel/machine.h"
 #include "kernel/switch.h"
-#include "kernel/switch_stacks.h"
-#include "kernel/tick_signal.h"
 #include "kernel/system_table.h"
 
 namespace quorin {
@@ -230,12 +228,13 @@ void RetryTick() {
 
 namespace {
 
-// The yield's bookkeeping before its choice: every choice made here is a
-// fresh one, a tick that fell since the last poll is taken, the running
-// process's time limit starts afresh (the UI context: its slice, and a
-// scan pass recorded).
-[[gnu::always_inline]] inline TChoice YieldChoice(TMachine& m) {
-  SwitchDue = false;
+// The yield entry's work. checked: the switch checks every contract of its
+// caller (the vector's entry, which anyone may call); unchecked: the caller
+// has itself just turned interrupts off, and the process it leaves is the
+// current one read here, so the switch skips those two checks.
+template <bool checked>
+[[gnu::always_inline]] inline void YieldFrom(TMachine& m) {
+  SwitchDue = false;  // every choice made here is a fresh one
   DueTickCounted = false;
   // PollTick's own first test, made here so that a Yield between ticks
   // costs no call.
@@ -249,82 +248,16 @@ namespace {
     RecordScanPass();
     NextIndex = 0;
   }
-  return Choose();
+  const TChoice choice = Choose();
+  if (checked || choice.Kind == TChoiceKind::Start) [[unlikely]]
+    SwitchOn(p, choice);
+  else
+    ResumeContext(p, choice.Process);
 }
-
-// Where QuorinYield saves the leaving context's position (nullptr: no
-// switch) and the position it loads.
-struct TYieldTarget {
-  void** Save;
-  void* Load;
-};
 
 }  // namespace
 
-// The yield entry, which anyone may call through the vector: its switch
-// checks every contract of its caller.
-void YieldEntry() {
-  const TChoice choice = YieldChoice(Machine());
-  SwitchOn(CurrentProcess, choice);
-}
-
-// Called by QuorinYield, interrupts on or off as the yielding flow had
-// them: everything Yield does before its switch. While the vector holds
-// this kernel's own entry, the entry's work is done here, with no indirect
-// call and no second look at contracts this code keeps itself; any other
-// handler is called through the vector, as the interrupt would. A start, a
-// replaced vector, or a choice of the running flow switches nothing here
-// (the first two switch inside, through the balanced switch, and come back
-// when this flow runs again).
-extern "C" TYieldTarget QuorinYieldBegin(yield_switch::TYieldKeep* keep) {
-  using namespace switch_state;
-  TMachine& m = Machine();
-  keep->WasEnabled = m.EnterInterrupt();
-  keep->Switched = false;
-  if (m.GetVector(TVector::Yield) != &YieldEntry) [[unlikely]] {
-    m.GetVector(TVector::Yield)();
-    return {};
-  }
-  const TChoice choice = YieldChoice(m);
-  TProcess* const from = CurrentProcess;
-  if (choice.Kind == TChoiceKind::Start) [[unlikely]] {
-    SwitchOn(from, choice);
-    return {};
-  }
-  TProcess* const to = choice.Process;
-  if (to != nullptr && to->SavedSP == nullptr && to != from) [[unlikely]]
-    Panic(kResumingUnstarted);
-  CurrentProcess = to;
-  if (to == from) return {};
-  void** const save = from != nullptr ? &from->SavedSP : &MainContext;
-  keep->Errno = *ErrnoPlace;
-  keep->Caught = RecordPlace->Caught;
-  keep->Uncaught = RecordPlace->Uncaught;
-  keep->Closed = TickSignalClosed != 0;
-  keep->Switched = true;
-  keep->FakeStack = nullptr;
-#if defined(QUORIN_ASAN)
-  LeavingMain = save == &MainContext;
-  __sanitizer_start_switch_fiber(&keep->FakeStack, to != nullptr ? to->Stack.Bottom() : MainStackBottom,
-                                 to != nullptr ? to->Stack.Size() : MainStackSize);
-#endif
-  return {save, to != nullptr ? to->SavedSP : MainContext};
-}
-
-namespace yield_switch {
-
-void Resumed(TYieldKeep& keep) {
-  using namespace switch_state;
-  if (keep.Switched) [[likely]] {
-    FinishSwitch(keep.FakeStack);
-    ReopenTickSignal(keep.Closed);
-    *RecordPlace = TExceptionRecord{keep.Caught, keep.Uncaught};
-    *ErrnoPlace = keep.Errno;
-  }
-  Machine().RestoreInterrupts(keep.WasEnabled);
-}
-
-}  // namespace yield_switch
+void YieldEntry() { YieldFrom<true>(Machine()); }
 
 void DispatchNextEntry() {
   SwitchDue = false;
@@ -332,6 +265,20 @@ void DispatchNextEntry() {
   const TChoice choice = ChooseNext();
   if (choice.Kind == TChoiceKind::None) SliceCount = SliceTicks;
   SwitchContext(nullptr, true, choice.Process, choice.Kind == TChoiceKind::Start);
+}
+
+// Software interrupt 81h. While its vector holds this kernel's own entry,
+// the entry's work is done here, with no indirect call and no second look
+// at contracts this code keeps itself; any other handler is called through
+// the vector, as the interrupt would.
+void Yield() {
+  TMachine& m = Machine();
+  const bool was = m.EnterInterrupt();
+  if (m.GetVector(TVector::Yield) == &YieldEntry) [[likely]]
+    YieldFrom<false>(m);
+  else
+    m.GetVector(TVector::Yield)();
+  m.RestoreInterrupts(was);
 }
 
 void DispatchNext() {

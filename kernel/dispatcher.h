@@ -32,72 +32,9 @@ extern bool SwitchDue;
 // The tick that left the switch due was already counted against the flow.
 extern bool DueTickCounted;
 
-namespace yield_switch {
-
-// What a yielding flow keeps across its switch, in its own frame: filled by
-// QuorinYieldBegin as the flow leaves, read by Resumed when it runs again.
-struct TYieldKeep {
-  void* Caught;        // the C++ runtime's exception record
-  unsigned Uncaught;
-  int Errno;
-  void* FakeStack;     // the sanitizer's, in its build
-  bool WasEnabled;     // interrupts before the yield
-  bool Switched;       // the flow left through this switch (else it ran on)
-  bool Closed;         // the tick's signal was closed when it left
-};
-
-// The post-switch work of a flow resumed after its yield, interrupts still
-// off: the sanitizer's and the tick signal's end of the switch, errno and
-// the exception record put back, interrupts restored.
-void Resumed(TYieldKeep& keep);
-
-}  // namespace yield_switch
-
-extern "C" {
-// The yield's switch (context_yield_x86_64.S). Entered by a jump, with the
-// resume address pushed on the stack and the keep in %rdi; never called.
-void QuorinYield();
-}
-
 // Gives up the processor. A process returns when it is chosen again; the UI
 // context when the processes have had their turn.
-//
-// The switch is entered without a call and the flow resumed by an indirect
-// jump to the label after it, so that no return crosses from one flow to
-// another: the processor's return-address predictions stay in step with
-// each flow's own calls, and the resume target is predicted from the
-// history of that jump. The code here steps over the red zone, pushes the
-// label as a return address and jumps to the entry, which does a balanced
-// call of the bookkeeping and then saves a frame of the switch routine's
-// layout with that label in it, so any switch can resume it.
-//
-// Everything a call may change is declared clobbered (the System V
-// caller-saved registers, the x87 stack, the flags, memory); the direction
-// flag stays clear, as at a call. The jump carries no call-frame
-// information of the compiler's: the entry describes its own frame, so a
-// backtrace taken inside the switch shows the entry and then the yielding
-// function at the label, the step over the red zone undone.
-inline void Yield() {
-  yield_switch::TYieldKeep keep;
-  yield_switch::TYieldKeep* at = &keep;
-  asm volatile(
-      "lea -128(%%rsp), %%rsp\n\t"
-      "lea 1f(%%rip), %%rax\n\t"
-      "push %%rax\n\t"
-      "jmp QuorinYield@PLT\n"
-      "1:\n\t"
-      "lea 128(%%rsp), %%rsp"
-      : "+D"(at)
-      :
-      : "rax", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5",
-        "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15",
-#if defined(__AVX512F__)
-        "xmm16", "xmm17", "xmm18", "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", "xmm24", "xmm25", "xmm26",
-        "xmm27", "xmm28", "xmm29", "xmm30", "xmm31", "k1", "k2", "k3", "k4", "k5", "k6", "k7",
-#endif
-        "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "cc", "memory");
-  yield_switch::Resumed(keep);
-}
+void Yield();
 // Passes control to the next choice without saving the caller, which no
 // longer exists. Never returns. Used by Delete of the current process.
 [[noreturn]] void DispatchNext();

@@ -1,6 +1,6 @@
 #pragma once
-// The change of stacks under every switch but Yield's (which has its own
-// entry, kernel/context_yield_x86_64.S, doing the same work around it): errno and
+// The change of stacks under every switch, inline, so that the dispatcher's
+// yield path reaches the switch routine without a call of its own: errno and
 // the C++ runtime's exception record carried per context, the sanitizer told
 // of every change of stack, and the stack a dying process left released by
 // the next context to run. Internal to the kernel (not installed).

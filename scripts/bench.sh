@@ -9,7 +9,7 @@
 #             (2, 16, 64, 256 processes), the message round trip against
 #             three Yield switches, and the whole tick against a bare timer
 #             signal (100 Hz, and 1000 Hz with 2, 16, 64, 256 processes)
-#   yield     the first three of hotpaths
+#   yield     the first three of hotpaths, and Yield three calls deep
 #   tick      the last of hotpaths (ticks that switch and ticks that switch
 #             nothing reported apart)
 #   hogs      a sleeper's lateness beside a hog in its own code, snprintf,
