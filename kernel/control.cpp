@@ -60,13 +60,6 @@ KernelResult ActOn(TProcess* (*resolve)(const char*), const char* name, Operatio
   return krOk;
 }
 
-bool Registered(const TProcess* p, uint32_t id) {
-  if (SystemTable == nullptr) return false;
-  for (int16_t i = 0; i < SystemTable->Count(); ++i)
-    if (SystemTable->At(i) == p) return p->Id == id;
-  return false;
-}
-
 // A mark left by a process that was itself deleted while it deleted P no
 // longer counts: that flow never resumes.
 bool DeleterLives(uint32_t flow) {
@@ -78,6 +71,10 @@ bool DeleterLives(uint32_t flow) {
 }
 
 }  // namespace
+
+bool StillRegistered(const TProcess* p, uint32_t id) {
+  return SystemTable != nullptr && SystemTable->IndexOf(p) >= 0 && p->Id == id;
+}
 
 bool DeletedElsewhere(const TProcess* p) {
   return p->DeletingFlow != 0 && p->DeletingFlow != FlowIdOf(CurrentProcess) && DeleterLives(p->DeletingFlow);
@@ -141,7 +138,7 @@ KernelResult DeleteProcess(const char* name) {
     p.Delete();
     // A type whose Delete does nothing (or left the removal to a later
     // call) keeps the process: it is no longer being deleted.
-    if (Registered(&p, id)) p.DeletingFlow = 0;
+    if (StillRegistered(&p, id)) p.DeletingFlow = 0;
     // Still running: the deleted entry may have stood before the caller.
     FollowCurrentProcess();
   });

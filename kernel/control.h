@@ -32,6 +32,10 @@ constexpr uint16_t NoPriority = 0x8000;
 // Delete to end it. The mark lapses when its flow is deleted meanwhile, and
 // when the Delete returns with the process still registered.
 
+// Whether p is still the registered process whose serial was id. The table
+// is searched by identity first, so a deleted record is never read; the
+// serial then tells a new process built at the same address apart.
+bool StillRegistered(const TProcess* p, uint32_t id);
 // Whether another flow is deleting P. Call with switching locked.
 bool DeletedElsewhere(const TProcess* p);
 

@@ -36,13 +36,6 @@ class TDeadline {
   uint32_t At = 0;
 };
 
-// Whether p is still the registered process whose serial was id. The table
-// is searched by identity first, so a deleted record is never read; the
-// serial then tells a new process built at the same address apart.
-bool StillRegistered(const TProcess* p, uint32_t id) {
-  return SystemTable != nullptr && SystemTable->IndexOf(p) >= 0 && p->Id == id;
-}
-
 // A wait flag of the calling process (none in the UI context), set for the
 // lifetime of the object. The calls set it only once their first attempt
 // has failed: until the caller yields no other flow can see its record, so
