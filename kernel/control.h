@@ -63,13 +63,19 @@ TProcess* ResolveCurrentOrNamed(const char* name);
 // flow itself reads and writes its hint.
 extern int16_t MainFoundAt;
 
-// Whether the terminated names a and b are equal in every byte. The end is
-// tested on b, so that a b known where the call is compiled (a literal
-// name) unrolls into compares with constants.
-inline bool SameName(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (*a != *b) return false;
-    if (*b == '\0') return true;
+// Whether the process is named exactly name. A name known where the call
+// is compiled (a literal), shorter than the name block's least length, is
+// compared with the block, terminator included, in whole words: the block
+// is long enough to be read that far, and equal up to the terminator of
+// name means equal names. Any other name, byte by byte up to the first
+// difference.
+[[gnu::always_inline]] inline bool NamedAs(const TProcess& p, const char* name) {
+  const char* stored = p.Name.get();
+  if (__builtin_constant_p(__builtin_strlen(name)) && __builtin_strlen(name) < kNameBlockBytes)
+    return __builtin_memcmp(stored, name, __builtin_strlen(name) + 1) == 0;
+  for (;; ++stored, ++name) {
+    if (*stored != *name) return false;
+    if (*name == '\0') return true;
   }
 }
 
@@ -79,7 +85,7 @@ TProcess* FindAndRemember(const char* name, int16_t& hint);
 
 // ResolveNamed for the running flow self (CurrentProcess, read by the
 // caller: a flow is always itself when it runs).
-inline TProcess* ResolveNamedBy(TProcess* self, const char* name) {
+[[gnu::always_inline]] inline TProcess* ResolveNamedBy(TProcess* self, const char* name) {
   if (name == nullptr || name[0] == '\0') return nullptr;
   const TSystemTable* const table = SystemTable;
   if (table == nullptr) return nullptr;
@@ -87,7 +93,7 @@ inline TProcess* ResolveNamedBy(TProcess* self, const char* name) {
   const int16_t at = hint;
   if (unsigned(at) < unsigned(table->Count())) [[likely]] {
     TProcess* const p = table->At(at);
-    if (SameName(p->Name.get(), name)) [[likely]]
+    if (NamedAs(*p, name)) [[likely]]
       return p;
   }
   return FindAndRemember(name, hint);

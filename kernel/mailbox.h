@@ -102,7 +102,7 @@ TMessage* WaitReply(int32_t number, int16_t timeoutMs, KernelResult& result);
 // caller self holds the switch lock.
 KernelResult SendToProcess(TProcess* self, TProcess* to, int16_t timeoutMs, TMessage* message);
 
-inline KernelResult SendMessage(const char* target, int16_t timeoutMs, TMessage* message) {
+[[gnu::always_inline]] inline KernelResult SendMessage(const char* target, int16_t timeoutMs, TMessage* message) {
   // Read once: a flow is always itself when it runs.
   TProcess* const self = CurrentProcess;
   const TSwitchLocked locked(self);
@@ -140,7 +140,8 @@ class TReceiving {
   TProcess& Self;
 };
 
-inline TMessage* ReceiveMessage(const char* senderName, int16_t timeoutMs, KernelResult& result) {
+[[gnu::always_inline]] inline TMessage* ReceiveMessage(const char* senderName, int16_t timeoutMs,
+                                                   KernelResult& result) {
   if ((senderName != nullptr && senderName[0] != '\0') || timeoutMs >= 0) [[unlikely]]
     return ReceiveNamedOrTimed(senderName, timeoutMs, result);
   // Read once: a flow is always itself when it runs.

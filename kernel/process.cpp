@@ -48,10 +48,9 @@ TProcess::TProcess(const char* name, bool start, int16_t priority, uint16_t time
   if (LowMemory()) return;
   if (name == nullptr || name[0] == '\0') return;
   const std::size_t length = std::min<std::size_t>(std::strlen(name), kMaxNameLength);
-  Name.reset(new (std::nothrow) char[length + 1]);
+  Name.reset(new (std::nothrow) char[std::max(length + 1, kNameBlockBytes)]());  // zero-filled
   if (!Name) return;
   std::memcpy(Name.get(), name, length);
-  Name[length] = '\0';
   State = start ? psRestart : psPassive;
   Priority = uint16_t(priority) > kMaxPriority ? kMaxPriority : uint16_t(priority);
   TimeLimit = uint16_t(MsToTicks(int16_t(timeLimitMs)));

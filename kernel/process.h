@@ -4,6 +4,7 @@
 // Its control operations are virtual so that a process type can extend or
 // disable them.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -35,6 +36,10 @@ constexpr uint16_t kMaxPriority = 32767;
 constexpr uint16_t kPunishedPriority = 65535;
 constexpr uint32_t kLowMemoryBytes = 16384;
 constexpr int kMaxNameLength = 255;
+// The least length of a process's Name block: a lookup compares a name
+// shorter than that, when it is known where the call is compiled, with the
+// block in a few whole-word compares.
+constexpr std::size_t kNameBlockBytes = 16;
 
 using TProcessBody = void (*)();
 
@@ -152,7 +157,9 @@ class TProcess {
 
   // Fields. Outside the dispatcher they are read and written under the
   // switch lock; the tick changes Delay, TimeLeft, Priority at any tick.
-  std::unique_ptr<char[]> Name;  // never empty; unique within the system table
+  // Never empty; unique within the system table. The block is at least
+  // kNameBlockBytes long, zero after the terminator (control.h).
+  std::unique_ptr<char[]> Name;
   TRunState State;
   uint16_t Priority = 0;   // 0 highest; 65535 after an overrun
   TLockCount LockCount;    // not runnable while non-zero

@@ -253,6 +253,39 @@ TEST_F(ControlByName, LookupsAnswerAsTheTableStandsAfterItChanged) {
   }
 }
 
+// A name written at the call (a literal shorter than the name block) is
+// compared with the block in whole words, terminator included: only the
+// whole name matches, whatever it shares with the name found last, and the
+// send reaches the process of exactly that name.
+TEST_F(ControlByName, ALiteralNameMatchesOnlyTheWholeName) {
+  Start(smReal, 100);
+  TAgent& caller = Agent("Caller", 1);
+  const TProcess& pong = *Boxed("Pong", 10);
+  TProcess& pongo = *Boxed("Pongo", 20);
+  const TProcess& fifteen = *Boxed("Fifteen-letters", 30);
+  Yield();
+  EXPECT_TRUE(NamedAs(pong, "Pong"));
+  EXPECT_FALSE(NamedAs(pong, "Pon"));
+  EXPECT_FALSE(NamedAs(pong, "Pongo"));
+  EXPECT_FALSE(NamedAs(pong, "Ponk"));
+  EXPECT_FALSE(NamedAs(pong, "Sixteen-letters!"));
+  EXPECT_TRUE(NamedAs(fifteen, "Fifteen-letters"));
+  EXPECT_FALSE(NamedAs(fifteen, "Fifteen-letter"));
+  EXPECT_FALSE(NamedAs(fifteen, "Fifteen-letters!"));
+  KernelResult sent[3] = {-1, -1, -1};
+  TMessage* m = new TMessage(nullptr, 0, true);
+  Run(caller, [&] {
+    sent[0] = SendMessage("Pong", 0, nullptr);  // the caller's hint: Pong
+    sent[1] = SendMessage("Pon", 0, m);
+    sent[2] = SendMessage("Pongo", 0, m);
+  });
+  EXPECT_EQ(sent[0], krOk);
+  EXPECT_EQ(sent[1], krProcessNotFound);
+  EXPECT_EQ(sent[2], krOk);
+  EXPECT_EQ(pongo.MailBox->Count(), 1);
+  EXPECT_EQ(pongo.MailBox->At(0), m);
+}
+
 using Priorities = AgentKernel;
 
 // Priorities of the processes named, in table order.
