@@ -5,7 +5,10 @@
 #include "kernel/load.h"
 #include "kernel/machine.h"
 #include "kernel/switch.h"
+#include "kernel/switch_stacks.h"
 #include "kernel/system_table.h"
+#include "kernel/tick_signal.h"
+#include "kernel/yield_switch.h"
 
 namespace quorin {
 
@@ -228,13 +231,12 @@ void RetryTick() {
 
 namespace {
 
-// The yield entry's work. checked: the switch checks every contract of its
-// caller (the vector's entry, which anyone may call); unchecked: the caller
-// has itself just turned interrupts off, and the process it leaves is the
-// current one read here, so the switch skips those two checks.
-template <bool checked>
-[[gnu::always_inline]] inline void YieldFrom(TMachine& m) {
-  SwitchDue = false;  // every choice made here is a fresh one
+// The yield's bookkeeping before its choice: every choice made here is a
+// fresh one, a tick that fell since the last poll is taken, the running
+// process's time limit starts afresh (the UI context: its slice, and a
+// scan pass recorded).
+[[gnu::always_inline]] inline TChoice YieldChoice(TMachine& m) {
+  SwitchDue = false;
   DueTickCounted = false;
   // PollTick's own first test, made here so that a Yield between ticks
   // costs no call.
@@ -248,16 +250,17 @@ template <bool checked>
     RecordScanPass();
     NextIndex = 0;
   }
-  const TChoice choice = Choose();
-  if (checked || choice.Kind == TChoiceKind::Start) [[unlikely]]
-    SwitchOn(p, choice);
-  else
-    ResumeContext(p, choice.Process);
+  return Choose();
 }
 
 }  // namespace
 
-void YieldEntry() { YieldFrom<true>(Machine()); }
+// The yield entry, which anyone may call through the vector: its switch
+// checks every contract of its caller.
+void YieldEntry() {
+  const TChoice choice = YieldChoice(Machine());
+  SwitchOn(CurrentProcess, choice);
+}
 
 void DispatchNextEntry() {
   SwitchDue = false;
@@ -267,18 +270,143 @@ void DispatchNextEntry() {
   SwitchContext(nullptr, true, choice.Process, choice.Kind == TChoiceKind::Start);
 }
 
-// Software interrupt 81h. While its vector holds this kernel's own entry,
-// the entry's work is done here, with no indirect call and no second look
-// at contracts this code keeps itself; any other handler is called through
-// the vector, as the interrupt would.
-void Yield() {
-  TMachine& m = Machine();
-  const bool was = m.EnterInterrupt();
-  if (m.GetVector(TVector::Yield) == &YieldEntry) [[likely]]
-    YieldFrom<false>(m);
-  else
-    m.GetVector(TVector::Yield)();
+// Yield (software interrupt 81h) is kernel/context_yield_x86_64.S around
+// QuorinYieldBegin and QuorinYieldResumed. Their common paths call nothing,
+// so they save no registers (the switch frame already holds the flow's);
+// every other case goes to a routine of its own.
+
+namespace {
+
+using yield_switch::TYieldKeep;
+using yield_switch::TYieldTarget;
+
+// Turns interrupts back on in a flow that runs on without a switch, or
+// after one, and takes the ticks held meanwhile.
+[[gnu::noinline]] TYieldTarget EnableAndRunOn(TMachine& m) {
+  m.EnableInterrupts();
+  return {};
+}
+
+// A start: made through the balanced switch, which returns when this flow
+// is resumed.
+[[gnu::noinline]] TYieldTarget YieldToStart(TMachine& m, bool was, TChoice choice) {
+  SwitchOn(CurrentProcess, choice);
   m.RestoreInterrupts(was);
+  return {};
+}
+
+// The switch the choice asks for: the leaving flow's state kept in its
+// frame, or none (the choice is the flow itself, or a start).
+[[gnu::always_inline]] inline TYieldTarget YieldTo(TYieldKeep* keep, TMachine& m, bool was, TChoice choice) {
+  using namespace switch_state;
+  if (choice.Kind == TChoiceKind::Start) [[unlikely]]
+    return YieldToStart(m, was, choice);
+  TProcess* const from = CurrentProcess;
+  TProcess* const to = choice.Process;
+  if (to != nullptr && to->SavedSP == nullptr && to != from) [[unlikely]]
+    Panic(kResumingUnstarted);
+  CurrentProcess = to;
+  if (to == from) [[unlikely]] {
+    if (was) return EnableAndRunOn(m);
+    return {};
+  }
+  void** const save = from != nullptr ? &from->SavedSP : &MainContext;
+  keep->WasEnabled = was;
+  keep->Errno = *ErrnoPlace;
+  keep->Caught = RecordPlace->Caught;
+  keep->Uncaught = RecordPlace->Uncaught;
+  keep->Closed = TickSignalClosed != 0;
+  keep->FakeStack = nullptr;
+#if defined(QUORIN_ASAN)
+  LeavingMain = save == &MainContext;
+  __sanitizer_start_switch_fiber(&keep->FakeStack, to != nullptr ? to->Stack.Bottom() : MainStackBottom,
+                                 to != nullptr ? to->Stack.Size() : MainStackSize);
+#endif
+  return {save, to != nullptr ? to->SavedSP : MainContext};
+}
+
+// Every case of the yield with interrupts just turned off (was: before):
+// a replaced vector, a tick to poll, the UI context, a table to rebuild.
+[[gnu::noinline]] TYieldTarget YieldFromAnyCase(TYieldKeep* keep, TMachine& m, bool was) {
+  if (m.GetVector(TVector::Yield) != &YieldEntry) [[unlikely]] {
+    m.GetVector(TVector::Yield)();
+    m.RestoreInterrupts(was);
+    return {};
+  }
+  return YieldTo(keep, m, was, YieldChoice(m));
+}
+
+// The same from the yield's first step.
+[[gnu::noinline]] TYieldTarget YieldFromAnyCase(TYieldKeep* keep, TMachine& m) {
+  const bool was = m.EnterInterrupt();
+  return YieldFromAnyCase(keep, m, was);
+}
+
+}  // namespace
+
+// While the vector holds this kernel's own entry, the entry's work is done
+// here, with no indirect call and no second look at contracts this code
+// keeps itself; any other handler is called through the vector, as the
+// interrupt would. The common case, inline: a process yields, no tick fell
+// since the last poll, the choosable set is up to date.
+extern "C" TYieldTarget QuorinYieldBegin(TYieldKeep* keep) {
+  if (ActiveMachine == nullptr) [[unlikely]]
+    return YieldFromAnyCase(keep, Machine());
+  TMachine& m = *ActiveMachine;
+  const bool was = m.EnterInterrupt();
+  TProcess* const p = CurrentProcess;
+  TSystemTable* const table = SystemTable;
+  if (m.GetVector(TVector::Yield) != &YieldEntry || uint8_t(m.BiosTicks()) != LastTickByte || p == nullptr ||
+      table == nullptr || RunSetStale) [[unlikely]]
+    return YieldFromAnyCase(keep, m, was);
+  SwitchDue = false;  // every choice made here is a fresh one
+  DueTickCounted = false;
+  p->TimeLeft = p->TimeLimit;
+  // Choose, on a set known to be up to date.
+  const int16_t i = table->FirstChoosableUpToDate(NextIndex);
+  TChoice choice;
+  if (i < table->Count()) {
+    TProcess* const next = table->At(i);
+    NextIndex = int16_t(i + 1);
+    if ((next->State & psRunMask) == psRestart) [[unlikely]]
+      return YieldToStart(m, was, StartChoice(next));
+    choice = {TChoiceKind::Resume, next};
+  }
+  return YieldTo(keep, m, was, choice);
+}
+
+namespace {
+
+// The rare ends of a switch: a dead process's stack to release, the tick's
+// signal to open, a sanitizer to tell; then the common end.
+[[gnu::noinline]] void FinishYieldSwitch(TYieldKeep* keep) {
+  using namespace switch_state;
+  FinishSwitch(keep->FakeStack);
+  ReopenTickSignal(keep->Closed);
+  *RecordPlace = TExceptionRecord{keep->Caught, keep->Uncaught};
+  *ErrnoPlace = keep->Errno;
+  Machine().RestoreInterrupts(keep->WasEnabled);
+}
+
+}  // namespace
+
+extern "C" void QuorinYieldResumed(TYieldKeep* keep) {
+  using namespace switch_state;
+#if defined(QUORIN_ASAN)
+  constexpr bool tellSanitizer = true;
+#else
+  constexpr bool tellSanitizer = false;
+#endif
+  TMachine* const m = ActiveMachine;
+  if (tellSanitizer || DeferredStack.Allocated() || (TickSignalClosed != 0 && !keep->Closed) || m == nullptr)
+      [[unlikely]] {
+    FinishYieldSwitch(keep);
+    return;
+  }
+  *RecordPlace = TExceptionRecord{keep->Caught, keep->Uncaught};
+  *ErrnoPlace = keep->Errno;
+  if (keep->WasEnabled && m->EnableInterruptsFindHeld()) [[unlikely]]
+    EnableAndRunOn(*m);
 }
 
 void DispatchNext() {

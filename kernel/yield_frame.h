@@ -1,0 +1,21 @@
+/* The frame Yield leaves on the stack of a flow that gives up the processor
+   (context_yield_x86_64.S), shared by the assembler and the C++ side (only
+   preprocessor definitions here).
+
+   From the saved stack position upward:
+
+          +------------------------------+
+          | the caller's return address  |  <- pushed by the call of Yield
+          | the keep (QUORIN_YIELD_KEEP  |
+          |   _SIZE bytes, TYieldKeep)   |
+          | QuorinYieldResume            |  \
+          | rbp rbx r12 r13 r14 r15      |   > a switch frame (context_frame.h)
+          | MXCSR, x87 control word      |  /  <- saved stack position
+          +------------------------------+
+
+   The switch frame's return address is the resume stub, so every switch,
+   whichever way it loads a frame, resumes a yielded flow through the stub:
+   it puts back what the keep holds and then jumps to the caller. */
+#pragma once
+
+#define QUORIN_YIELD_KEEP_SIZE 40
