@@ -1,39 +1,45 @@
-/* Yield's own switch, x86-64 System V: the body of quorin::Yield().
+/* Yield's switch, x86-64 System V.
 
-   Called as a function; saves a switch frame (context_switch_x86_64.S)
-   under a keep block (yield_frame.h), calls QuorinYieldBegin for the whole
-   choice, and then loads the chosen context and jumps to the address its
-   frame holds. It never returns to its caller with ret when it switched:
-   the flow it resumes returns to its own caller by an indirect jump, so the
-   processor's prediction of that jump follows the flows' history rather
-   than the return-address stack, which still holds the calls of the flow
-   that left. When nothing is to switch it returns normally.
+   void QuorinYieldSwitch(void** saveSp, void* loadSp, void* caught,
+                          uint64_t uncaughtAndErrno, uint64_t flags);
 
-   QuorinYieldBegin(keep) runs with interrupts as the caller had them and
-   leaves them off when it returns a switch: %rax = the slot for the
-   leaving context's position (0: no switch, interrupts already restored),
-   %rdx = the position to load.
+   Yield (dispatcher.cpp) enters it by a tail jump, so the return address
+   on the stack is that of Yield's own caller. It saves the yielding flow
+   in a yield frame (yield_frame.h): the keep filled from the last three
+   arguments, the resume stub as the switch frame's return address, the
+   callee-saved registers, MXCSR and the x87 control word. Then it stores
+   the stack position in *saveSp, loads loadSp and jumps to the address the
+   loaded frame holds: the stub of another yield frame, or the place after
+   the switch routine's call in a flow that left through it (either frame
+   may be loaded by either switch; their layouts are the same).
 
-   QuorinYieldResume is the return address of every frame saved here.
-   Reached by a jump or a ret with the stack pointer at the keep, it calls
-   QuorinYieldResumed(keep), which finishes the switch for the resumed flow
-   and restores its interrupts, then jumps to the flow's caller.
+   No flow returns with ret from here: the resumed flow's return to its
+   caller is an indirect jump, predicted from that jump's own history,
+   rather than a return the processor's return-address stack would predict
+   from the calls of the flow that left.
 
-   In the section quorin_switch with the rest of the switch: a tick that
-   lands here never switches. */
+   QuorinYieldResume: the stack pointer at the keep, the caller's return
+   address above it, the callee-saved registers the flow's own again. It
+   calls QuorinYieldResumed(keep), which finishes the switch for the flow
+   and restores its interrupts, then jumps to the caller.
+
+   Runs with interrupts off. In the section quorin_switch with the rest of
+   the switch: a tick that lands here never switches. */
 #include "kernel/context_frame.h"
 #include "kernel/yield_frame.h"
 
         .section quorin_switch,"ax",@progbits
 
-/* quorin::Yield() */
-        .globl  _ZN6quorin5YieldEv
-        .type   _ZN6quorin5YieldEv, @function
+        .globl  QuorinYieldSwitch
+        .type   QuorinYieldSwitch, @function
         .p2align 4
-_ZN6quorin5YieldEv:
+QuorinYieldSwitch:
         .cfi_startproc
         subq    $QUORIN_YIELD_KEEP_SIZE + 8, %rsp
         .cfi_adjust_cfa_offset QUORIN_YIELD_KEEP_SIZE + 8
+        movq    %rdx, QUORIN_YIELD_KEEP_CAUGHT + 8(%rsp)
+        movq    %rcx, QUORIN_YIELD_KEEP_UNCAUGHT + 8(%rsp)
+        movq    %r8, QUORIN_YIELD_KEEP_FLAGS + 8(%rsp)
         leaq    QuorinYieldResume(%rip), %rax
         movq    %rax, (%rsp)
         pushq   %rbp
@@ -58,12 +64,8 @@ _ZN6quorin5YieldEv:
         .cfi_adjust_cfa_offset 8
         stmxcsr QUORIN_FRAME_MXCSR(%rsp)
         fnstcw  QUORIN_FRAME_FPU_CW(%rsp)
-        leaq    QUORIN_FRAME_SIZE(%rsp), %rdi
-        callq   QuorinYieldBegin@PLT
-        testq   %rax, %rax
-        jz      1f
-        movq    %rsp, (%rax)
-        movq    %rdx, %rsp
+        movq    %rsp, (%rdi)
+        movq    %rsi, %rsp
         ldmxcsr QUORIN_FRAME_MXCSR(%rsp)
         fldcw   QUORIN_FRAME_FPU_CW(%rsp)
         addq    $8, %rsp
@@ -75,35 +77,9 @@ _ZN6quorin5YieldEv:
         popq    %rbp
         popq    %rcx
         jmpq    *%rcx
-1:
-        addq    $8, %rsp
-        .cfi_adjust_cfa_offset -8
-        popq    %r15
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r15
-        popq    %r14
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r14
-        popq    %r13
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r13
-        popq    %r12
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r12
-        popq    %rbx
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %rbx
-        popq    %rbp
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %rbp
-        addq    $QUORIN_YIELD_KEEP_SIZE + 8, %rsp
-        .cfi_adjust_cfa_offset -(QUORIN_YIELD_KEEP_SIZE + 8)
-        ret
         .cfi_endproc
-        .size   _ZN6quorin5YieldEv, .-_ZN6quorin5YieldEv
+        .size   QuorinYieldSwitch, .-QuorinYieldSwitch
 
-/* The stack pointer at the keep, the caller's return address above it; the
-   callee-saved registers are the flow's own again. */
         .type   QuorinYieldResume, @function
         .p2align 4
 QuorinYieldResume:

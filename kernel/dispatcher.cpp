@@ -270,99 +270,88 @@ void DispatchNextEntry() {
   SwitchContext(nullptr, true, choice.Process, choice.Kind == TChoiceKind::Start);
 }
 
-// Yield (software interrupt 81h) is kernel/context_yield_x86_64.S around
-// QuorinYieldBegin and QuorinYieldResumed. Their common paths call nothing,
-// so they save no registers (the switch frame already holds the flow's);
-// every other case goes to a routine of its own.
+// Yield: software interrupt 81h. While its vector holds this kernel's own
+// entry, the entry's work is done here, with no indirect call and no second
+// look at contracts this code keeps itself; any other handler is called
+// through the vector, as the interrupt would. A switch to a flow to resume
+// is made by QuorinYieldSwitch (kernel/context_yield_x86_64.S), entered by a
+// tail jump so that the resumed flow goes back to its caller by a jump (see
+// there); the sanitizer's build uses the balanced switch, which tells the
+// sanitizer of the change of stacks. Every routine here ends in a tail
+// call or returns without having switched.
 
 namespace {
 
 using yield_switch::TYieldKeep;
-using yield_switch::TYieldTarget;
 
-// Turns interrupts back on in a flow that runs on without a switch, or
-// after one, and takes the ticks held meanwhile.
-[[gnu::noinline]] TYieldTarget EnableAndRunOn(TMachine& m) {
-  m.EnableInterrupts();
-  return {};
-}
+// Turns interrupts back on and takes the ticks held meanwhile.
+[[gnu::noinline]] void EnableAndRunOn(TMachine& m) { m.EnableInterrupts(); }
 
 // A start: made through the balanced switch, which returns when this flow
 // is resumed.
-[[gnu::noinline]] TYieldTarget YieldToStart(TMachine& m, bool was, TChoice choice) {
+[[gnu::noinline]] void YieldToStart(TMachine& m, bool was, TChoice choice) {
   SwitchOn(CurrentProcess, choice);
   m.RestoreInterrupts(was);
-  return {};
 }
 
-// The switch the choice asks for: the leaving flow's state kept in its
-// frame, or none (the choice is the flow itself, or a start).
-[[gnu::always_inline]] inline TYieldTarget YieldTo(TYieldKeep* keep, TMachine& m, bool was, TChoice choice) {
+// The switch the choice asks for, or none (the choice is the flow itself).
+[[gnu::always_inline]] inline void YieldTo(TMachine& m, bool was, TChoice choice) {
   using namespace switch_state;
   if (choice.Kind == TChoiceKind::Start) [[unlikely]]
     return YieldToStart(m, was, choice);
   TProcess* const from = CurrentProcess;
   TProcess* const to = choice.Process;
+#if defined(QUORIN_ASAN)
+  ResumeContext(from, to);
+  m.RestoreInterrupts(was);
+#else
   if (to != nullptr && to->SavedSP == nullptr && to != from) [[unlikely]]
     Panic(kResumingUnstarted);
   CurrentProcess = to;
   if (to == from) [[unlikely]] {
     if (was) return EnableAndRunOn(m);
-    return {};
+    return;
   }
-  void** const save = from != nullptr ? &from->SavedSP : &MainContext;
-  keep->WasEnabled = was;
-  keep->Errno = *ErrnoPlace;
-  keep->Caught = RecordPlace->Caught;
-  keep->Uncaught = RecordPlace->Uncaught;
-  keep->Closed = TickSignalClosed != 0;
-  keep->FakeStack = nullptr;
-#if defined(QUORIN_ASAN)
-  LeavingMain = save == &MainContext;
-  __sanitizer_start_switch_fiber(&keep->FakeStack, to != nullptr ? to->Stack.Bottom() : MainStackBottom,
-                                 to != nullptr ? to->Stack.Size() : MainStackSize);
+  return QuorinYieldSwitch(from != nullptr ? &from->SavedSP : &MainContext, to != nullptr ? to->SavedSP : MainContext,
+                           RecordPlace->Caught, yield_switch::UncaughtAndErrno(RecordPlace->Uncaught, *ErrnoPlace),
+                           yield_switch::KeepFlags(was, TickSignalClosed != 0));
 #endif
-  return {save, to != nullptr ? to->SavedSP : MainContext};
 }
 
 // Every case of the yield with interrupts just turned off (was: before):
 // a replaced vector, a tick to poll, the UI context, a table to rebuild.
-[[gnu::noinline]] TYieldTarget YieldFromAnyCase(TYieldKeep* keep, TMachine& m, bool was) {
+[[gnu::noinline]] void YieldFromAnyCase(TMachine& m, bool was) {
   if (m.GetVector(TVector::Yield) != &YieldEntry) [[unlikely]] {
     m.GetVector(TVector::Yield)();
     m.RestoreInterrupts(was);
-    return {};
+    return;
   }
-  return YieldTo(keep, m, was, YieldChoice(m));
+  return YieldTo(m, was, YieldChoice(m));
 }
 
 // The same from the yield's first step.
-[[gnu::noinline]] TYieldTarget YieldFromAnyCase(TYieldKeep* keep, TMachine& m) {
-  const bool was = m.EnterInterrupt();
-  return YieldFromAnyCase(keep, m, was);
-}
+[[gnu::noinline]] void YieldFromAnyCase(TMachine& m) { return YieldFromAnyCase(m, m.EnterInterrupt()); }
 
 }  // namespace
 
-// While the vector holds this kernel's own entry, the entry's work is done
-// here, with no indirect call and no second look at contracts this code
-// keeps itself; any other handler is called through the vector, as the
-// interrupt would. The common case, inline: a process yields, no tick fell
-// since the last poll, the choosable set is up to date.
-extern "C" TYieldTarget QuorinYieldBegin(TYieldKeep* keep) {
+// The common case inline: a process yields, no tick fell since the last
+// poll, the choosable set is up to date. It calls nothing before its tail
+// jump, so it saves no registers.
+void Yield() {
   if (ActiveMachine == nullptr) [[unlikely]]
-    return YieldFromAnyCase(keep, Machine());
+    return YieldFromAnyCase(Machine());
   TMachine& m = *ActiveMachine;
   const bool was = m.EnterInterrupt();
   TProcess* const p = CurrentProcess;
   TSystemTable* const table = SystemTable;
   if (m.GetVector(TVector::Yield) != &YieldEntry || uint8_t(m.BiosTicks()) != LastTickByte || p == nullptr ||
       table == nullptr || RunSetStale) [[unlikely]]
-    return YieldFromAnyCase(keep, m, was);
+    return YieldFromAnyCase(m, was);
   SwitchDue = false;  // every choice made here is a fresh one
   DueTickCounted = false;
   p->TimeLeft = p->TimeLimit;
-  // Choose, on a set known to be up to date.
+  // Choose, on a set known to be up to date (nothing changes it while
+  // interrupts are off).
   const int16_t i = table->FirstChoosableUpToDate(NextIndex);
   TChoice choice;
   if (i < table->Count()) {
@@ -372,16 +361,16 @@ extern "C" TYieldTarget QuorinYieldBegin(TYieldKeep* keep) {
       return YieldToStart(m, was, StartChoice(next));
     choice = {TChoiceKind::Resume, next};
   }
-  return YieldTo(keep, m, was, choice);
+  return YieldTo(m, was, choice);
 }
 
 namespace {
 
 // The rare ends of a switch: a dead process's stack to release, the tick's
-// signal to open, a sanitizer to tell; then the common end.
+// signal to open; then the common end.
 [[gnu::noinline]] void FinishYieldSwitch(TYieldKeep* keep) {
   using namespace switch_state;
-  FinishSwitch(keep->FakeStack);
+  FinishSwitch(nullptr);
   ReopenTickSignal(keep->Closed);
   *RecordPlace = TExceptionRecord{keep->Caught, keep->Uncaught};
   *ErrnoPlace = keep->Errno;
@@ -392,17 +381,9 @@ namespace {
 
 extern "C" void QuorinYieldResumed(TYieldKeep* keep) {
   using namespace switch_state;
-#if defined(QUORIN_ASAN)
-  constexpr bool tellSanitizer = true;
-#else
-  constexpr bool tellSanitizer = false;
-#endif
   TMachine* const m = ActiveMachine;
-  if (tellSanitizer || DeferredStack.Allocated() || (TickSignalClosed != 0 && !keep->Closed) || m == nullptr)
-      [[unlikely]] {
-    FinishYieldSwitch(keep);
-    return;
-  }
+  if (DeferredStack.Allocated() || (TickSignalClosed != 0 && !keep->Closed) || m == nullptr) [[unlikely]]
+    return FinishYieldSwitch(keep);
   *RecordPlace = TExceptionRecord{keep->Caught, keep->Uncaught};
   *ErrnoPlace = keep->Errno;
   if (keep->WasEnabled && m->EnableInterruptsFindHeld()) [[unlikely]]
