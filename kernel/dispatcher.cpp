@@ -1,6 +1,7 @@
 #include "kernel/dispatcher.h"
 
 #include "kernel/clock.h"
+#include "kernel/clock_now.h"
 #include "kernel/fatal.h"
 #include "kernel/load.h"
 #include "kernel/machine.h"
@@ -57,6 +58,13 @@ TRingSlot Ring;
   const uint16_t count = uint16_t(ScanCount + 1);
   ScanCount = count;
   if (ScanTimes != nullptr) ScanTimes[RingSlot(count)] = NowMsInterruptsOff();
+}
+
+// The same when the clock's cached reading is known to be fresh.
+[[gnu::always_inline]] inline void RecordScanPassAtCachedTime() {
+  const uint16_t count = uint16_t(ScanCount + 1);
+  ScanCount = count;
+  if (ScanTimes != nullptr) ScanTimes[RingSlot(count)] = clock_now::NowCache.Now;
 }
 
 // Every positive Delay one tick less: the sleepers keep wake-up counts, so
@@ -294,6 +302,8 @@ using yield_switch::TYieldKeep;
   m.RestoreInterrupts(was);
 }
 
+[[gnu::noinline]] void YieldToStartOf(TMachine& m, bool was, TProcess* p) { YieldToStart(m, was, StartChoice(p)); }
+
 // The switch the choice asks for, or none (the choice is the flow itself).
 [[gnu::always_inline]] inline void YieldTo(TMachine& m, bool was, TChoice choice) {
   using namespace switch_state;
@@ -334,8 +344,9 @@ using yield_switch::TYieldKeep;
 
 }  // namespace
 
-// The common case inline: a process yields, no tick fell since the last
-// poll, the choosable set is up to date. It calls nothing before its tail
+// The common case inline: no tick fell since the last poll, the choosable
+// set is up to date (and for the UI context, whose yield records a scan
+// pass, the clock's reading is cached). It calls nothing before its tail
 // jump, so it saves no registers.
 void Yield() {
   if (ActiveMachine == nullptr) [[unlikely]]
@@ -344,12 +355,18 @@ void Yield() {
   const bool was = m.EnterInterrupt();
   TProcess* const p = CurrentProcess;
   TSystemTable* const table = SystemTable;
-  if (m.GetVector(TVector::Yield) != &YieldEntry || uint8_t(m.BiosTicks()) != LastTickByte || p == nullptr ||
-      table == nullptr || RunSetStale) [[unlikely]]
+  if (m.GetVector(TVector::Yield) != &YieldEntry || uint8_t(m.BiosTicks()) != LastTickByte || table == nullptr ||
+      RunSetStale || (p == nullptr && !clock_now::Fresh())) [[unlikely]]
     return YieldFromAnyCase(m, was);
   SwitchDue = false;  // every choice made here is a fresh one
   DueTickCounted = false;
-  p->TimeLeft = p->TimeLimit;
+  if (p != nullptr) {
+    p->TimeLeft = p->TimeLimit;
+  } else {
+    SliceCount = SliceTicks;
+    RecordScanPassAtCachedTime();
+    NextIndex = 0;
+  }
   // Choose, on a set known to be up to date (nothing changes it while
   // interrupts are off).
   const int16_t i = table->FirstChoosableUpToDate(NextIndex);
@@ -358,7 +375,7 @@ void Yield() {
     TProcess* const next = table->At(i);
     NextIndex = int16_t(i + 1);
     if ((next->State & psRunMask) == psRestart) [[unlikely]]
-      return YieldToStart(m, was, StartChoice(next));
+      return YieldToStartOf(m, was, next);
     choice = {TChoiceKind::Resume, next};
   }
   return YieldTo(m, was, choice);
