@@ -76,6 +76,9 @@ QuorinYieldSwitch:
         popq    %rbx
         popq    %rbp
         popq    %rcx
+        leaq    QuorinYieldResume(%rip), %rax
+        cmpq    %rax, %rcx
+        je      QuorinYieldResume
         jmpq    *%rcx
         .cfi_endproc
         .size   QuorinYieldSwitch, .-QuorinYieldSwitch

@@ -340,7 +340,10 @@ using yield_switch::TYieldKeep;
 }
 
 // The same from the yield's first step.
-[[gnu::noinline]] void YieldFromAnyCase(TMachine& m) { return YieldFromAnyCase(m, m.EnterInterrupt()); }
+[[gnu::noinline]] void YieldFromAnyCase() {
+  TMachine& m = Machine();
+  return YieldFromAnyCase(m, m.EnterInterrupt());
+}
 
 }  // namespace
 
@@ -350,7 +353,7 @@ using yield_switch::TYieldKeep;
 // jump, so it saves no registers.
 void Yield() {
   if (ActiveMachine == nullptr) [[unlikely]]
-    return YieldFromAnyCase(Machine());
+    return YieldFromAnyCase();
   TMachine& m = *ActiveMachine;
   const bool was = m.EnterInterrupt();
   TProcess* const p = CurrentProcess;
