@@ -1,7 +1,6 @@
 #include "kernel/control.h"
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 #include "kernel/dispatcher.h"
@@ -13,42 +12,6 @@ namespace quorin {
 namespace {
 
 bool Empty(const char* name) { return name == nullptr || name[0] == '\0'; }
-
-// Each flow's lookups by name remember where the flow last found a name: a
-// slot per caller (the UI context, or a process by its serial) holds a
-// table position. A flow mostly asks for the same partner again (a sender
-// its receiver, a ping its pong), and the entry at that position is the
-// answer when its name equals the one asked for, because names are unique
-// within the table: it is the entry the scan would find. Anything else (a
-// position beyond the table, another name there since processes moved,
-// left or came, another name asked for, two callers sharing a slot) falls
-// back to the scan, which refreshes the slot. Only a position is kept,
-// never a pointer, so a deleted process, or a new one built at its address,
-// is never taken for what was found before. FindProcess runs without a
-// lock: a slot is then only a hint that may be overwritten between its
-// reading and its use, which the name test covers.
-constexpr unsigned kProcessHintSlots = 64;
-std::atomic<int16_t> LastFound[kProcessHintSlots + 1];
-
-std::atomic<int16_t>& CallerHint() {
-  const TProcess* self = CurrentProcess;
-  return LastFound[self != nullptr ? 1 + self->Id % kProcessHintSlots : 0];
-}
-
-bool SameName(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (*a != *b) return false;
-    if (*a == '\0') return true;
-  }
-}
-
-// The scan behind a hint that did not hold.
-[[gnu::noinline]] TProcess* FindAndRemember(const TSystemTable& table, const char* name,
-                                            std::atomic<int16_t>& hint) {
-  TProcess* p = table.FindByName(name);
-  if (p != nullptr) hint.store(table.IndexOf(p), std::memory_order_relaxed);
-  return p;
-}
 
 // The common course of the by-name operations.
 template <class Operation>
@@ -82,17 +45,15 @@ bool DeletedElsewhere(const TProcess* p) {
 
 TProcess* FindProcess(const char* name) { return ResolveNamed(name); }
 
-TProcess* ResolveNamed(const char* name) {
-  if (Empty(name) || SystemTable == nullptr) return nullptr;
-  const TSystemTable& table = *SystemTable;
-  std::atomic<int16_t>& hint = CallerHint();
-  const int16_t at = hint.load(std::memory_order_relaxed);
-  if (unsigned(at) < unsigned(table.Count())) {
-    TProcess* p = table.At(at);
-    if (SameName(p->Name.get(), name)) return p;
-  }
-  return FindAndRemember(table, name, hint);
+int16_t MainFoundAt = -1;
+
+[[gnu::noinline]] TProcess* FindAndRemember(const char* name, int16_t& hint) {
+  TProcess* p = SystemTable->FindByName(name);
+  if (p != nullptr) hint = SystemTable->IndexOf(p);
+  return p;
 }
+
+TProcess* ResolveNamed(const char* name) { return ResolveNamedBy(CurrentProcess, name); }
 
 TProcess* ResolveCurrentOrNamed(const char* name) { return Empty(name) ? CurrentProcess : ResolveNamed(name); }
 

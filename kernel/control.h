@@ -14,6 +14,7 @@
 
 #include "kernel/process.h"
 #include "kernel/result.h"
+#include "kernel/system_table.h"
 
 namespace quorin {
 
@@ -46,6 +47,51 @@ TProcess* FindProcess(const char* name);
 // is being deleted too (messages reach it). Call with switching locked.
 TProcess* ResolveNamed(const char* name);
 TProcess* ResolveCurrentOrNamed(const char* name);
+
+// --- The lookup under those calls, inline for the message path. ---
+//
+// Each flow remembers the table position where its last lookup found a
+// name (a process in its FoundAt, the UI context in MainFoundAt). A flow
+// mostly asks for the same partner again (a sender its receiver, a ping its
+// pong), and the entry at that position is the answer when its name equals
+// the one asked for, because names are unique within the table: it is the
+// entry the scan would find. Anything else (a position beyond the table,
+// another name there since processes moved, left or came, another name
+// asked for) falls back to the scan, which refreshes the hint. Only a
+// position is kept, never a pointer, so a deleted process, or a new one
+// built at its address, is never taken for what was found before. Only the
+// flow itself reads and writes its hint.
+extern int16_t MainFoundAt;
+
+// Whether the terminated names a and b are equal in every byte. The end is
+// tested on b, so that a b known where the call is compiled (a literal
+// name) unrolls into compares with constants.
+inline bool SameName(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    if (*a != *b) return false;
+    if (*b == '\0') return true;
+  }
+}
+
+// The scan behind a hint that did not hold; refreshes the hint when it
+// finds the name.
+TProcess* FindAndRemember(const char* name, int16_t& hint);
+
+// ResolveNamed for the running flow self (CurrentProcess, read by the
+// caller: a flow is always itself when it runs).
+inline TProcess* ResolveNamedBy(TProcess* self, const char* name) {
+  if (name == nullptr || name[0] == '\0') return nullptr;
+  const TSystemTable* const table = SystemTable;
+  if (table == nullptr) return nullptr;
+  int16_t& hint = self != nullptr ? self->FoundAt : MainFoundAt;
+  const int16_t at = hint;
+  if (unsigned(at) < unsigned(table->Count())) [[likely]] {
+    TProcess* const p = table->At(at);
+    if (SameName(p->Name.get(), name)) [[likely]]
+      return p;
+  }
+  return FindAndRemember(name, hint);
+}
 // The same for the control calls: nullptr for a process another flow is
 // deleting.
 TProcess* ControlNamed(const char* name);

@@ -76,14 +76,6 @@ TMailBox::~TMailBox() {
   Held = 0;
 }
 
-bool TMailBox::PushNewest(TMessage* message) {
-  if (Full()) return false;
-  Front = uint16_t((Front - 1u) & Mask);
-  Slots[Front] = message;
-  ++Held;
-  return true;
-}
-
 TMessage* TMailBox::Remove(uint16_t i) {
   TMessage* m = At(i);
   // Close the gap from the nearer end.
@@ -168,8 +160,8 @@ TMessage* WaitToTake(TProcess& self, int16_t timeoutMs, const Take& take) {
 // The common course of ReceiveMessage and WaitReply.
 template <class Take>
 TMessage* TakeFromOwnBox(int16_t timeoutMs, KernelResult& result, const Take& take) {
-  TSwitchLocked locked;
-  TProcess* self = CurrentProcess;
+  TProcess* const self = CurrentProcess;
+  const TSwitchLocked locked(self);
   if (self == nullptr || self->MailBox == nullptr) {
     result = krBoxNotExist;
     return nullptr;
@@ -195,20 +187,15 @@ TMessage* GetMessage(const char* senderName, KernelResult& result, TMailBox& box
   return m;
 }
 
-KernelResult SendMessage(const char* target, int16_t timeoutMs, TMessage* message) {
-  TSwitchLocked locked;
-  TProcess* to = ResolveCurrentOrNamed(target);
-  if (to == nullptr) return krProcessNotFound;
-  if (to->MailBox == nullptr) return krBoxNotExist;
-  TProcess* self = CurrentProcess;
+KernelResult SendToProcess(TProcess* self, TProcess* to, int16_t timeoutMs, TMessage* message) {
+  TMailBox* const box = to->MailBox;
+  if (box == nullptr) return krBoxNotExist;
   if (self != nullptr && self->OutMessage != nullptr) DropAbandoned(*self, message);
-  // The target was found under this lock, so the first attempt needs no
-  // test that it is still registered.
-  const KernelResult result = PutLocked(message, *to->MailBox);
+  const KernelResult result = PutLocked(message, *box);
   return result == krOk ? result : WaitToPut(to, timeoutMs, message, result);
 }
 
-TMessage* ReceiveMessage(const char* senderName, int16_t timeoutMs, KernelResult& result) {
+TMessage* ReceiveNamedOrTimed(const char* senderName, int16_t timeoutMs, KernelResult& result) {
   if (senderName == nullptr || senderName[0] == '\0')
     return TakeFromOwnBox(timeoutMs, result, [](TMailBox& box) { return box.RemoveOldest(); });
   return TakeFromOwnBox(timeoutMs, result,

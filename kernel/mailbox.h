@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "kernel/control.h"
+#include "kernel/dispatcher.h"
 #include "kernel/message.h"
 #include "kernel/result.h"
 
@@ -30,7 +32,13 @@ class TMailBox {
   bool Empty() const { return Held == 0; }
   TMessage* At(uint16_t i) const { return Slots[Slot(i)]; }
   // Puts a message in front; false when the box is full.
-  bool PushNewest(TMessage* message);
+  bool PushNewest(TMessage* message) {
+    if (Full()) return false;
+    Front = uint16_t((Front - 1u) & Mask);
+    Slots[Front] = message;
+    ++Held;
+    return true;
+  }
   // Takes the message at position i out; the others keep their order.
   TMessage* Remove(uint16_t i);
   // Takes the oldest message out; nullptr when the box is empty.
@@ -77,14 +85,83 @@ TMessage* GetMessage(const char* senderName, KernelResult& result, TMailBox& box
 // name or the target is deleted during the wait; krBoxNotExist, without
 // waiting, when the target has no mailbox; krBoxFull or krBoxClosed when
 // the time-out passed. Sending nullptr delivers nothing and answers krOk.
-KernelResult SendMessage(const char* target, int16_t timeoutMs, TMessage* message);
+inline KernelResult SendMessage(const char* target, int16_t timeoutMs, TMessage* message);
 // Takes the oldest message (senderName empty) or the oldest one from the
 // named sender out of the caller's own mailbox. krBoxEmpty and nullptr when
 // none came in time; krBoxNotExist and nullptr, without waiting, in the UI
 // context or without a mailbox.
-TMessage* ReceiveMessage(const char* senderName, int16_t timeoutMs, KernelResult& result);
+inline TMessage* ReceiveMessage(const char* senderName, int16_t timeoutMs, KernelResult& result);
 // Takes the newest message carrying number out of the caller's mailbox;
 // results as ReceiveMessage.
 TMessage* WaitReply(int32_t number, int16_t timeoutMs, KernelResult& result);
+
+// --- SendMessage, inline up to a first attempt that succeeds; the rest
+// is out of line. ---
+
+// SendMessage to the resolved target `to` from its mailbox test on; the
+// caller self holds the switch lock.
+KernelResult SendToProcess(TProcess* self, TProcess* to, int16_t timeoutMs, TMessage* message);
+
+inline KernelResult SendMessage(const char* target, int16_t timeoutMs, TMessage* message) {
+  // Read once: a flow is always itself when it runs.
+  TProcess* const self = CurrentProcess;
+  const TSwitchLocked locked(self);
+  TProcess* const to = target == nullptr || target[0] == '\0' ? self : ResolveNamedBy(self, target);
+  if (to == nullptr) return krProcessNotFound;
+  // The target was found under this lock, so the first attempt needs no
+  // test that it is still registered.
+  TMailBox* const box = to->MailBox;
+  if (box != nullptr && message != nullptr && !box->Closed && !box->Full() &&
+      (self == nullptr || self->OutMessage == nullptr)) [[likely]] {
+    box->PushNewest(message);
+    return krOk;
+  }
+  return SendToProcess(self, to, timeoutMs, message);
+}
+
+// --- ReceiveMessage from any sender, inline: its first attempt, and its
+// wait without a time-out, run in the caller's own frame. A wait yields
+// from here, so the flow resumes one return short of its own code instead
+// of two, and every return after a switch lands in a call chain the
+// processor's return predictions do not know. The rest is out of line. ---
+
+// ReceiveMessage from the named sender, or with a time-out.
+TMessage* ReceiveNamedOrTimed(const char* senderName, int16_t timeoutMs, KernelResult& result);
+
+// The caller's wait flag for the lifetime of the object.
+class TReceiving {
+ public:
+  explicit TReceiving(TProcess& self) : Self(self) { Self.State |= psReceiving; }
+  ~TReceiving() { Self.State &= uint16_t(~psReceiving); }
+  TReceiving(const TReceiving&) = delete;
+  TReceiving& operator=(const TReceiving&) = delete;
+
+ private:
+  TProcess& Self;
+};
+
+inline TMessage* ReceiveMessage(const char* senderName, int16_t timeoutMs, KernelResult& result) {
+  if ((senderName != nullptr && senderName[0] != '\0') || timeoutMs >= 0) [[unlikely]]
+    return ReceiveNamedOrTimed(senderName, timeoutMs, result);
+  // Read once: a flow is always itself when it runs.
+  TProcess* const self = CurrentProcess;
+  const TSwitchLocked locked(self);
+  // A box is made with its process and lives as long.
+  TMailBox* const box = self != nullptr ? self->MailBox : nullptr;
+  if (box == nullptr) [[unlikely]] {
+    result = krBoxNotExist;
+    return nullptr;
+  }
+  TMessage* m = box->RemoveOldest();
+  if (m == nullptr) {
+    // The flag is set once the first attempt has failed: until the caller
+    // yields no other flow can see it.
+    const TReceiving waiting(*self);
+    do Yield();
+    while ((m = box->RemoveOldest()) == nullptr);
+  }
+  result = krOk;
+  return m;
+}
 
 }  // namespace quorin

@@ -167,6 +167,9 @@ class TProcess {
   TProcessBody Entry = nullptr;
   void* Param = nullptr;
   uint16_t SwitchLock = 0;  // LockSwitch nesting taken while current
+  // The table position where this process's last lookup by name found its
+  // name (control.h); only a hint, -1 when there is none yet.
+  int16_t FoundAt = -1;
   // Serial stamped at construction, unique among the processes of a run: a
   // new process built at a deleted one's address is told apart by it.
   uint32_t Id = 0;
@@ -272,6 +275,11 @@ inline void UnlockSwitch() { GiveSwitchLock(RunningFlowSwitchLock()); }
 class TSwitchLocked {
  public:
   TSwitchLocked() : Count(RunningFlowSwitchLock()) { TakeSwitchLock(Count); }
+  // For a caller that has read CurrentProcess already.
+  explicit TSwitchLocked(TProcess* current)
+      : Count(current != nullptr ? current->SwitchLock : MainSwitchLock) {
+    TakeSwitchLock(Count);
+  }
   ~TSwitchLocked() { GiveSwitchLock(Count); }
   TSwitchLocked(const TSwitchLocked&) = delete;
   TSwitchLocked& operator=(const TSwitchLocked&) = delete;
