@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kernel/clock_now.h"
 #include "kernel/dispatcher.h"
 #include "kernel/machine.h"
 
@@ -90,20 +91,9 @@ int16_t MsToTicks(int16_t ms) { return int16_t(int32_t(ms) * TimerHz / 1000); }
 // The product is formed in 64 bits: in 32 it overflows beyond 2147483 ticks.
 int32_t TicksToMs(int32_t ticks) { return TimerHz == 0 ? 0 : int32_t(int64_t(ticks) * 1000 / TimerHz); }
 
-namespace {
-
-// The last reading of NowMs and what it was computed from: every scheduler
-// pass reads the clock, and between two ticks it reads the same value, so
-// the division is made once per change.
-struct TNowCache {
-  int32_t Second = 0;
-  int16_t Ticks = 0;
-  uint16_t Hz = 0;
-  int32_t Now = 0;
-};
+namespace clock_now {
 TNowCache NowCache;
-
-}  // namespace
+}  // namespace clock_now
 
 int32_t NowMs() {
   TInterruptsOff off;
@@ -112,8 +102,8 @@ int32_t NowMs() {
 
 int32_t NowMsInterruptsOff() {
   if (TimerHz == 0) return SecondMs;
-  TNowCache& c = NowCache;
-  if (c.Ticks != TicksThisSecond || c.Second != SecondMs || c.Hz != TimerHz) {
+  clock_now::TNowCache& c = clock_now::NowCache;
+  if (!clock_now::Fresh()) {
     c.Second = SecondMs;
     c.Ticks = TicksThisSecond;
     c.Hz = TimerHz;

@@ -1,11 +1,15 @@
 #include "kernel/dispatcher.h"
 
 #include "kernel/clock.h"
+#include "kernel/clock_now.h"
 #include "kernel/fatal.h"
 #include "kernel/load.h"
 #include "kernel/machine.h"
 #include "kernel/switch.h"
+#include "kernel/switch_stacks.h"
 #include "kernel/system_table.h"
+#include "kernel/tick_signal.h"
+#include "kernel/yield_switch.h"
 
 namespace quorin {
 
@@ -54,6 +58,13 @@ TRingSlot Ring;
   const uint16_t count = uint16_t(ScanCount + 1);
   ScanCount = count;
   if (ScanTimes != nullptr) ScanTimes[RingSlot(count)] = NowMsInterruptsOff();
+}
+
+// The same when the clock's cached reading is known to be fresh.
+[[gnu::always_inline]] inline void RecordScanPassAtCachedTime() {
+  const uint16_t count = uint16_t(ScanCount + 1);
+  ScanCount = count;
+  if (ScanTimes != nullptr) ScanTimes[RingSlot(count)] = clock_now::NowCache.Now;
 }
 
 // Every positive Delay one tick less: the sleepers keep wake-up counts, so
@@ -228,13 +239,12 @@ void RetryTick() {
 
 namespace {
 
-// The yield entry's work. checked: the switch checks every contract of its
-// caller (the vector's entry, which anyone may call); unchecked: the caller
-// has itself just turned interrupts off, and the process it leaves is the
-// current one read here, so the switch skips those two checks.
-template <bool checked>
-[[gnu::always_inline]] inline void YieldFrom(TMachine& m) {
-  SwitchDue = false;  // every choice made here is a fresh one
+// The yield's bookkeeping before its choice: every choice made here is a
+// fresh one, a tick that fell since the last poll is taken, the running
+// process's time limit starts afresh (the UI context: its slice, and a
+// scan pass recorded).
+[[gnu::always_inline]] inline TChoice YieldChoice(TMachine& m) {
+  SwitchDue = false;
   DueTickCounted = false;
   // PollTick's own first test, made here so that a Yield between ticks
   // costs no call.
@@ -248,16 +258,17 @@ template <bool checked>
     RecordScanPass();
     NextIndex = 0;
   }
-  const TChoice choice = Choose();
-  if (checked || choice.Kind == TChoiceKind::Start) [[unlikely]]
-    SwitchOn(p, choice);
-  else
-    ResumeContext(p, choice.Process);
+  return Choose();
 }
 
 }  // namespace
 
-void YieldEntry() { YieldFrom<true>(Machine()); }
+// The yield entry, which anyone may call through the vector: its switch
+// checks every contract of its caller.
+void YieldEntry() {
+  const TChoice choice = YieldChoice(Machine());
+  SwitchOn(CurrentProcess, choice);
+}
 
 void DispatchNextEntry() {
   SwitchDue = false;
@@ -267,18 +278,136 @@ void DispatchNextEntry() {
   SwitchContext(nullptr, true, choice.Process, choice.Kind == TChoiceKind::Start);
 }
 
-// Software interrupt 81h. While its vector holds this kernel's own entry,
-// the entry's work is done here, with no indirect call and no second look
-// at contracts this code keeps itself; any other handler is called through
-// the vector, as the interrupt would.
-void Yield() {
-  TMachine& m = Machine();
-  const bool was = m.EnterInterrupt();
-  if (m.GetVector(TVector::Yield) == &YieldEntry) [[likely]]
-    YieldFrom<false>(m);
-  else
-    m.GetVector(TVector::Yield)();
+// Yield: software interrupt 81h. While its vector holds this kernel's own
+// entry, the entry's work is done here, with no indirect call and no second
+// look at contracts this code keeps itself; any other handler is called
+// through the vector, as the interrupt would. A switch to a flow to resume
+// is made by QuorinYieldSwitch (kernel/context_yield_x86_64.S), entered by a
+// tail jump so that the resumed flow goes back to its caller by a jump (see
+// there); the sanitizer's build uses the balanced switch, which tells the
+// sanitizer of the change of stacks. Every routine here ends in a tail
+// call or returns without having switched.
+
+namespace {
+
+using yield_switch::TYieldKeep;
+
+// Turns interrupts back on and takes the ticks held meanwhile.
+[[gnu::noinline]] void EnableAndRunOn(TMachine& m) { m.EnableInterrupts(); }
+
+// A start: made through the balanced switch, which returns when this flow
+// is resumed.
+[[gnu::noinline]] void YieldToStart(TMachine& m, bool was, TChoice choice) {
+  SwitchOn(CurrentProcess, choice);
   m.RestoreInterrupts(was);
+}
+
+[[gnu::noinline]] void YieldToStartOf(TMachine& m, bool was, TProcess* p) { YieldToStart(m, was, StartChoice(p)); }
+
+// The switch the choice asks for, or none (the choice is the flow itself).
+[[gnu::always_inline]] inline void YieldTo(TMachine& m, bool was, TChoice choice) {
+  using namespace switch_state;
+  if (choice.Kind == TChoiceKind::Start) [[unlikely]]
+    return YieldToStart(m, was, choice);
+  TProcess* const from = CurrentProcess;
+  TProcess* const to = choice.Process;
+#if defined(QUORIN_ASAN)
+  ResumeContext(from, to);
+  m.RestoreInterrupts(was);
+#else
+  if (to != nullptr && to->SavedSP == nullptr && to != from) [[unlikely]]
+    Panic(kResumingUnstarted);
+  CurrentProcess = to;
+  if (to == from) [[unlikely]] {
+    if (was) return EnableAndRunOn(m);
+    return;
+  }
+  return QuorinYieldSwitch(from != nullptr ? &from->SavedSP : &MainContext, to != nullptr ? to->SavedSP : MainContext,
+                           RecordPlace->Caught, yield_switch::UncaughtAndErrno(RecordPlace->Uncaught, *ErrnoPlace),
+                           yield_switch::KeepFlags(was, TickSignalClosed != 0));
+#endif
+}
+
+// Every case of the yield with interrupts just turned off (was: before):
+// a replaced vector, a tick to poll, the UI context, a table to rebuild.
+[[gnu::noinline]] void YieldFromAnyCase(TMachine& m, bool was) {
+  if (m.GetVector(TVector::Yield) != &YieldEntry) [[unlikely]] {
+    m.GetVector(TVector::Yield)();
+    m.RestoreInterrupts(was);
+    return;
+  }
+  return YieldTo(m, was, YieldChoice(m));
+}
+
+// The same from the yield's first step.
+[[gnu::noinline]] void YieldFromAnyCase() {
+  TMachine& m = Machine();
+  return YieldFromAnyCase(m, m.EnterInterrupt());
+}
+
+}  // namespace
+
+// The common case inline: no tick fell since the last poll, the choosable
+// set is up to date (and for the UI context, whose yield records a scan
+// pass, the clock's reading is cached). It calls nothing before its tail
+// jump, so it saves no registers.
+void Yield() {
+  if (ActiveMachine == nullptr) [[unlikely]]
+    return YieldFromAnyCase();
+  TMachine& m = *ActiveMachine;
+  const bool was = m.EnterInterrupt();
+  TProcess* const p = CurrentProcess;
+  TSystemTable* const table = SystemTable;
+  if (m.GetVector(TVector::Yield) != &YieldEntry || uint8_t(m.BiosTicks()) != LastTickByte || table == nullptr ||
+      RunSetStale || (p == nullptr && !clock_now::Fresh())) [[unlikely]]
+    return YieldFromAnyCase(m, was);
+  SwitchDue = false;  // every choice made here is a fresh one
+  DueTickCounted = false;
+  if (p != nullptr) {
+    p->TimeLeft = p->TimeLimit;
+  } else {
+    SliceCount = SliceTicks;
+    RecordScanPassAtCachedTime();
+    NextIndex = 0;
+  }
+  // Choose, on a set known to be up to date (nothing changes it while
+  // interrupts are off).
+  const int16_t i = table->FirstChoosableUpToDate(NextIndex);
+  TChoice choice;
+  if (i < table->Count()) {
+    TProcess* const next = table->At(i);
+    NextIndex = int16_t(i + 1);
+    if ((next->State & psRunMask) == psRestart) [[unlikely]]
+      return YieldToStartOf(m, was, next);
+    choice = {TChoiceKind::Resume, next};
+  }
+  return YieldTo(m, was, choice);
+}
+
+namespace {
+
+// The rare ends of a switch: a dead process's stack to release, the tick's
+// signal to open; then the common end.
+[[gnu::noinline]] void FinishYieldSwitch(TYieldKeep* keep) {
+  using namespace switch_state;
+  FinishSwitch(nullptr);
+  ReopenTickSignal(keep->Closed);
+  *RecordPlace = TExceptionRecord{keep->Caught, keep->Uncaught};
+  *ErrnoPlace = keep->Errno;
+  Machine().RestoreInterrupts(keep->WasEnabled);
+}
+
+}  // namespace
+
+extern "C" void QuorinYieldResumed(TYieldKeep* keep) {
+  using namespace switch_state;
+  TMachine* const m = ActiveMachine;
+  if (DeferredStack.Allocated() || (TickSignalClosed != 0 && !keep->Closed) || m == nullptr) [[unlikely]]
+    return FinishYieldSwitch(keep);
+  *RecordPlace = TExceptionRecord{keep->Caught, keep->Uncaught};
+  *ErrnoPlace = keep->Errno;
+  if (keep->WasEnabled && m->EnableInterruptsFindHeld()) [[unlikely]]
+    EnableAndRunOn(*m);
 }
 
 void DispatchNext() {

@@ -75,6 +75,15 @@ class TMachine {
     std::atomic_signal_fence(std::memory_order_seq_cst);
     while (Pending != 0) DeliverPending(TFlowPlace::Safe);
   }
+  // EnableInterrupts for a caller that takes held ticks out of line: turns
+  // interrupts on and answers whether a tick is held, which the caller's
+  // EnableInterrupts then delivers.
+  bool EnableInterruptsFindHeld() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    Enabled = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return Pending != 0;
+  }
 
   // --- Interrupt vectors. ---
   THandler GetVector(TVector v) const { return Vectors[int(v)]; }

@@ -50,6 +50,10 @@ class TSystemTable : public TProcessList {
   // first when it is out of date (RunSetStale). Interrupts off.
   int16_t FirstChoosable(int16_t from) {
     if (RunSetStale) RebuildChoosable();
+    return FirstChoosableUpToDate(from);
+  }
+  // The same, for a caller that found the set up to date itself.
+  int16_t FirstChoosableUpToDate(int16_t from) const {
     // No position at or beyond Count() is ever in the set: the table's
     // changes mark it out of date, and a rebuild sets only entries.
     const unsigned first = from < 0 ? 0u : unsigned(from);

@@ -408,5 +408,81 @@ TEST_F(Dispatcher, EveryFlowKeepsItsErrnoExceptionRecordAndFloatingPointControlA
   EXPECT_EQ(Stopped, 2);
 }
 
+// Every flow resumes with interrupts as it had them when it gave up the
+// processor, whichever switch resumes it (another flow's Yield, or a tick's
+// switch in another flow), and a tick held while a flow yielded with
+// interrupts off is taken by the next flow that runs with them on, before
+// that flow's own code goes on.
+int InterruptFaults = 0;
+int HeldTicks = 0;
+int OffRounds = 0;
+bool HeldOutstanding = false;
+int16_t TicksBeforeHeld = 0;
+
+// Where a flow with interrupts on goes on after its switch.
+void CheckHeldTickTaken() {
+  if (!Machine().InterruptsEnabled()) ++InterruptFaults;
+  if (HeldOutstanding && TicksThisSecond == TicksBeforeHeld) ++InterruptFaults;
+  HeldOutstanding = false;
+}
+
+void YieldsWithInterruptsOffThenOn() {
+  for (;;) {
+    {
+      TInterruptsOff off;
+      if (OffRounds % 2 == 0) {
+        TicksBeforeHeld = TicksThisSecond;
+        Sim->Tick();  // held: interrupts are off
+        HeldOutstanding = true;
+        ++HeldTicks;
+      }
+      Yield();
+      if (Machine().InterruptsEnabled()) ++InterruptFaults;
+      ++OffRounds;
+    }
+    CheckHeldTickTaken();
+    Yield();
+    CheckHeldTickTaken();
+  }
+}
+
+template <bool ByTick>
+void ResumesOthers() {
+  for (;;) {
+    if (ByTick)
+      Sim->Tick();
+    else
+      Yield();
+    CheckHeldTickTaken();
+  }
+}
+
+TEST_F(Dispatcher, EveryFlowResumesWithItsOwnInterruptStateAndATickHeldMeanwhileIsTakenAtOnce) {
+  struct Case {
+    const char* Name;
+    TProcessBody Resumer;
+  };
+  const Case cases[] = {
+      {"resumed by Yields", &ResumesOthers<false>},
+      {"resumed by ticks and Yields", &ResumesOthers<true>},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    InterruptFaults = HeldTicks = OffRounds = 0;
+    HeldOutstanding = false;
+    Start(smForce, 100);
+    Spawn("Yields", 10, &YieldsWithInterruptsOffThenOn);
+    Spawn("Resumer", 20, c.Resumer);
+    for (int i = 0; i < 60; ++i) {
+      Yield();
+      CheckHeldTickTaken();
+    }
+    Stop();
+    EXPECT_EQ(InterruptFaults, 0);
+    EXPECT_GT(HeldTicks, 10);
+    EXPECT_GT(OffRounds, 20);
+  }
+}
+
 }  // namespace
 }  // namespace quorin::test

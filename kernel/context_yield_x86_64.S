@@ -1,0 +1,101 @@
+/* Yield's switch, x86-64 System V.
+
+   void QuorinYieldSwitch(void** saveSp, void* loadSp, void* caught,
+                          uint64_t uncaughtAndErrno, uint64_t flags);
+
+   Yield (dispatcher.cpp) enters it by a tail jump, so the return address
+   on the stack is that of Yield's own caller. It saves the yielding flow
+   in a yield frame (yield_frame.h): the keep filled from the last three
+   arguments, the resume stub as the switch frame's return address, the
+   callee-saved registers, MXCSR and the x87 control word. Then it stores
+   the stack position in *saveSp, loads loadSp and jumps to the address the
+   loaded frame holds: the stub of another yield frame, or the place after
+   the switch routine's call in a flow that left through it (either frame
+   may be loaded by either switch; their layouts are the same).
+
+   No flow returns with ret from here: the resumed flow's return to its
+   caller is an indirect jump, predicted from that jump's own history,
+   rather than a return the processor's return-address stack would predict
+   from the calls of the flow that left.
+
+   QuorinYieldResume: the stack pointer at the keep, the caller's return
+   address above it, the callee-saved registers the flow's own again. It
+   calls QuorinYieldResumed(keep), which finishes the switch for the flow
+   and restores its interrupts, then jumps to the caller.
+
+   Runs with interrupts off. In the section quorin_switch with the rest of
+   the switch: a tick that lands here never switches. */
+#include "kernel/context_frame.h"
+#include "kernel/yield_frame.h"
+
+        .section quorin_switch,"ax",@progbits
+
+        .globl  QuorinYieldSwitch
+        .type   QuorinYieldSwitch, @function
+        .p2align 4
+QuorinYieldSwitch:
+        .cfi_startproc
+        subq    $QUORIN_YIELD_KEEP_SIZE + 8, %rsp
+        .cfi_adjust_cfa_offset QUORIN_YIELD_KEEP_SIZE + 8
+        movq    %rdx, QUORIN_YIELD_KEEP_CAUGHT + 8(%rsp)
+        movq    %rcx, QUORIN_YIELD_KEEP_UNCAUGHT + 8(%rsp)
+        movq    %r8, QUORIN_YIELD_KEEP_FLAGS + 8(%rsp)
+        leaq    QuorinYieldResume(%rip), %rax
+        movq    %rax, (%rsp)
+        pushq   %rbp
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %rbp, 0
+        pushq   %rbx
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %rbx, 0
+        pushq   %r12
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r12, 0
+        pushq   %r13
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r13, 0
+        pushq   %r14
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r14, 0
+        pushq   %r15
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r15, 0
+        subq    $8, %rsp
+        .cfi_adjust_cfa_offset 8
+        stmxcsr QUORIN_FRAME_MXCSR(%rsp)
+        fnstcw  QUORIN_FRAME_FPU_CW(%rsp)
+        movq    %rsp, (%rdi)
+        movq    %rsi, %rsp
+        ldmxcsr QUORIN_FRAME_MXCSR(%rsp)
+        fldcw   QUORIN_FRAME_FPU_CW(%rsp)
+        addq    $8, %rsp
+        popq    %r15
+        popq    %r14
+        popq    %r13
+        popq    %r12
+        popq    %rbx
+        popq    %rbp
+        popq    %rcx
+        leaq    QuorinYieldResume(%rip), %rax
+        cmpq    %rax, %rcx
+        je      QuorinYieldResume
+        jmpq    *%rcx
+        .cfi_endproc
+        .size   QuorinYieldSwitch, .-QuorinYieldSwitch
+
+        .type   QuorinYieldResume, @function
+        .p2align 4
+QuorinYieldResume:
+        .cfi_startproc
+        .cfi_def_cfa %rsp, QUORIN_YIELD_KEEP_SIZE + 8
+        movq    %rsp, %rdi
+        callq   QuorinYieldResumed@PLT
+        addq    $QUORIN_YIELD_KEEP_SIZE, %rsp
+        .cfi_adjust_cfa_offset -QUORIN_YIELD_KEEP_SIZE
+        popq    %rcx
+        .cfi_adjust_cfa_offset -8
+        jmpq    *%rcx
+        .cfi_endproc
+        .size   QuorinYieldResume, .-QuorinYieldResume
+
+        .section .note.GNU-stack,"",@progbits
