@@ -28,6 +28,9 @@
    address, the start function in r12 and its argument in r13, the default
    MXCSR and x87 control word, zero elsewhere.
 
+   %r9 is cleared on the way out: a yield frame's resume stub
+   (context_yield_x86_64.S) tells by it that this routine loaded the frame.
+
    Two endings exist: QuorinSwitchRet returns with ret, QuorinSwitchJmp pops
    the address and jumps to it. QuorinSwitch is the one the kernel uses
    (QUORIN_SWITCH_JMP selects the second).
@@ -59,6 +62,7 @@
         popq    %r12
         popq    %rbx
         popq    %rbp
+        xorl    %r9d, %r9d
 .endm
 
         .globl  QuorinSwitchRet

@@ -18,10 +18,14 @@
    rather than a return the processor's return-address stack would predict
    from the calls of the flow that left.
 
-   QuorinYieldResume: the stack pointer at the keep, the caller's return
-   address above it, the callee-saved registers the flow's own again. It
-   calls QuorinYieldResumed(keep), which finishes the switch for the flow
-   and restores its interrupts, then jumps to the caller.
+   QuorinYieldResume, the return address of every frame saved here, runs
+   with the stack pointer at the keep, the caller's return address above
+   it, the callee-saved registers the flow's own again. Reached from this
+   switch (with the line in %r9), it puts errno and the exception record
+   back and turns interrupts on when the flow had them on, taking a tick
+   held meanwhile; reached by the ret of the switch routine (which clears
+   %r9), QuorinYieldResumed does the whole end of that switch. Either way
+   it then jumps to the flow's caller.
 
    Runs with interrupts off. In the section quorin_switch with the rest of
    the switch: a tick that lands here never switches. */
@@ -88,13 +92,36 @@ QuorinYieldSwitch:
 QuorinYieldResume:
         .cfi_startproc
         .cfi_def_cfa %rsp, QUORIN_YIELD_KEEP_SIZE + 8
-        movq    %rsp, %rdi
-        callq   QuorinYieldResumed@PLT
+        testq   %r9, %r9
+        jz      3f
+        movq    _ZN6quorin12switch_state10ErrnoPlaceE(%rip), %rax
+        movl    QUORIN_YIELD_KEEP_UNCAUGHT + 4(%rsp), %ecx
+        movl    %ecx, (%rax)
+        movq    _ZN6quorin12switch_state11RecordPlaceE(%rip), %rax
+        movq    QUORIN_YIELD_KEEP_CAUGHT(%rsp), %rcx
+        movq    %rcx, (%rax)
+        movl    QUORIN_YIELD_KEEP_UNCAUGHT(%rsp), %ecx
+        movl    %ecx, 8(%rax)
+        testb   $1, QUORIN_YIELD_KEEP_FLAGS(%rsp)
+        jz      1f
+        movl    $1, QUORIN_LINE_ENABLED(%r9)
+        cmpl    $0, QUORIN_LINE_PENDING(%r9)
+        jne     2f
+1:
         addq    $QUORIN_YIELD_KEEP_SIZE, %rsp
+        .cfi_remember_state
         .cfi_adjust_cfa_offset -QUORIN_YIELD_KEEP_SIZE
         popq    %rcx
         .cfi_adjust_cfa_offset -8
         jmpq    *%rcx
+        .cfi_restore_state
+2:
+        callq   QuorinYieldTakeHeld@PLT
+        jmp     1b
+3:
+        movq    %rsp, %rdi
+        callq   QuorinYieldResumed@PLT
+        jmp     1b
         .cfi_endproc
         .size   QuorinYieldResume, .-QuorinYieldResume
 

@@ -312,9 +312,17 @@ using yield_switch::TYieldKeep;
   TProcess* const from = CurrentProcess;
   TProcess* const to = choice.Process;
 #if defined(QUORIN_ASAN)
-  ResumeContext(from, to);
-  m.RestoreInterrupts(was);
+  constexpr bool balanced = true;
 #else
+  constexpr bool balanced = false;
+#endif
+  // The yield's switch leaves out what a switch from inside a tick's
+  // handler, or after a process destroyed itself, must do at its end.
+  if (balanced || TickSignalClosed != 0 || DeferredStack.Allocated()) [[unlikely]] {
+    ResumeContext(from, to);
+    m.RestoreInterrupts(was);
+    return;
+  }
   if (to != nullptr && to->SavedSP == nullptr && to != from) [[unlikely]]
     Panic(kResumingUnstarted);
   CurrentProcess = to;
@@ -324,8 +332,7 @@ using yield_switch::TYieldKeep;
   }
   return QuorinYieldSwitch(from != nullptr ? &from->SavedSP : &MainContext, to != nullptr ? to->SavedSP : MainContext,
                            RecordPlace->Caught, yield_switch::UncaughtAndErrno(RecordPlace->Uncaught, *ErrnoPlace),
-                           yield_switch::KeepFlags(was, TickSignalClosed != 0));
-#endif
+                           yield_switch::KeepFlags(was, false), &m.InterruptLine());
 }
 
 // Every case of the yield with interrupts just turned off (was: before):
@@ -384,11 +391,7 @@ void Yield() {
   return YieldTo(m, was, choice);
 }
 
-namespace {
-
-// The rare ends of a switch: a dead process's stack to release, the tick's
-// signal to open; then the common end.
-[[gnu::noinline]] void FinishYieldSwitch(TYieldKeep* keep) {
+extern "C" void QuorinYieldResumed(TYieldKeep* keep) {
   using namespace switch_state;
   FinishSwitch(nullptr);
   ReopenTickSignal(keep->Closed);
@@ -397,17 +400,9 @@ namespace {
   Machine().RestoreInterrupts(keep->WasEnabled);
 }
 
-}  // namespace
-
-extern "C" void QuorinYieldResumed(TYieldKeep* keep) {
-  using namespace switch_state;
-  TMachine* const m = ActiveMachine;
-  if (DeferredStack.Allocated() || (TickSignalClosed != 0 && !keep->Closed) || m == nullptr) [[unlikely]]
-    return FinishYieldSwitch(keep);
-  *RecordPlace = TExceptionRecord{keep->Caught, keep->Uncaught};
-  *ErrnoPlace = keep->Errno;
-  if (keep->WasEnabled && m->EnableInterruptsFindHeld()) [[unlikely]]
-    EnableAndRunOn(*m);
+extern "C" void QuorinYieldTakeHeld() {
+  // errno is the resumed flow's already: the held tick's switches keep it.
+  Machine().EnableInterrupts();
 }
 
 void DispatchNext() {

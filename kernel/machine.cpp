@@ -24,13 +24,13 @@ TMachine::TMachine() {
 }
 
 QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(TFlowPlace place) {
-  if (Enabled == 0) {
-    Pending = 1;
+  if (Line.Enabled == 0) {
+    Line.Pending = 1;
     return;
   }
   // Interrupts go off before anything else is recorded: a nested tick from
   // here on is only held pending and cannot overwrite the answer.
-  Enabled = 0;
+  Line.Enabled = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Interrupting = this;
   Place = place;
@@ -41,8 +41,8 @@ QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(TFlowPlace place) {
 }
 
 QUORIN_SWITCH_SECTION void TMachine::RetryInterrupt(TFlowPlace place) {
-  if (Enabled == 0 || RetryHandler == nullptr) return;
-  Enabled = 0;
+  if (Line.Enabled == 0 || RetryHandler == nullptr) return;
+  Line.Enabled = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Interrupting = this;
   Place = place;
@@ -52,24 +52,24 @@ QUORIN_SWITCH_SECTION void TMachine::RetryInterrupt(TFlowPlace place) {
 
 QUORIN_SWITCH_SECTION void TMachine::EnableInterruptsAt(TFlowPlace place) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  Enabled = 1;
+  Line.Enabled = 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  while (Pending != 0) DeliverPending(place);
+  while (Line.Pending != 0) DeliverPending(place);
 }
 
 QUORIN_SWITCH_SECTION void TMachine::DeliverPending(TFlowPlace place) {
   // The held tick is taken before interrupts go off: a tick that comes
   // between the two is then delivered at once (it lands in this section and
   // switches nothing) instead of being held and wiped out with this one.
-  Pending = 0;
+  Line.Pending = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  Enabled = 0;
+  Line.Enabled = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Interrupting = this;
   Place = place;
   Vectors[int(TVector::Timer)]();
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  Enabled = 1;
+  Line.Enabled = 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 

@@ -55,11 +55,18 @@ class TMachine {
 
   // --- Interrupt flag. A timer interrupt raised while interrupts are off is
   // held pending and delivered the moment they are enabled again. ---
-  bool InterruptsEnabled() const { return Enabled != 0; }
+  // The flag and the held tick side by side, for the yield's switch, which
+  // turns interrupts on in the flow it resumes (offsets in yield_frame.h).
+  struct TInterruptLine {
+    volatile std::sig_atomic_t Enabled = 1;
+    volatile std::sig_atomic_t Pending = 0;
+  };
+  TInterruptLine& InterruptLine() { return Line; }
+  bool InterruptsEnabled() const { return Line.Enabled != 0; }
   // Disables interrupts; returns whether they were enabled.
   bool DisableInterrupts() {
-    const bool was = Enabled != 0;
-    Enabled = 0;
+    const bool was = Line.Enabled != 0;
+    Line.Enabled = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     return was;
   }
@@ -71,18 +78,9 @@ class TMachine {
   // EnableInterruptsAt, in the section quorin_switch.)
   void EnableInterrupts() {
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    Enabled = 1;
+    Line.Enabled = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    while (Pending != 0) DeliverPending(TFlowPlace::Safe);
-  }
-  // EnableInterrupts for a caller that takes held ticks out of line: turns
-  // interrupts on and answers whether a tick is held, which the caller's
-  // EnableInterrupts then delivers.
-  bool EnableInterruptsFindHeld() {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    Enabled = 1;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    return Pending != 0;
+    while (Line.Pending != 0) DeliverPending(TFlowPlace::Safe);
   }
 
   // --- Interrupt vectors. ---
@@ -211,8 +209,7 @@ class TMachine {
   // The machine whose interrupt runs (the BIOS handler advances its count).
   static TMachine* volatile Interrupting;
 
-  volatile std::sig_atomic_t Enabled = 1;
-  volatile std::sig_atomic_t Pending = 0;
+  TInterruptLine Line;
   volatile TFlowPlace Place = TFlowPlace::Safe;
   THandler RetryHandler = nullptr;
   volatile uint32_t BiosTickCount = 0;

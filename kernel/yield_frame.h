@@ -23,3 +23,6 @@
 #define QUORIN_YIELD_KEEP_CAUGHT 0
 #define QUORIN_YIELD_KEEP_UNCAUGHT 8 /* and the errno after it */
 #define QUORIN_YIELD_KEEP_FLAGS 16
+/* Offsets in the machine's interrupt line (TMachine::TInterruptLine). */
+#define QUORIN_LINE_ENABLED 0
+#define QUORIN_LINE_PENDING 4

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kernel/machine.h"
 #include "kernel/yield_frame.h"
 
 namespace quorin::yield_switch {
@@ -24,6 +25,9 @@ static_assert(offsetof(TYieldKeep, WasEnabled) == QUORIN_YIELD_KEEP_FLAGS);
 static_assert(offsetof(TYieldKeep, Closed) == QUORIN_YIELD_KEEP_FLAGS + 1);
 static_assert(sizeof(TYieldKeep) <= QUORIN_YIELD_KEEP_SIZE);
 static_assert((QUORIN_YIELD_KEEP_SIZE + 8) % 16 == 0, "the frame keeps the stack's 16-byte alignment");
+static_assert(offsetof(TMachine::TInterruptLine, Enabled) == QUORIN_LINE_ENABLED);
+static_assert(offsetof(TMachine::TInterruptLine, Pending) == QUORIN_LINE_PENDING);
+static_assert(sizeof(std::sig_atomic_t) == 4);
 
 // The keep's last two words as the switch takes them in registers.
 inline uint64_t UncaughtAndErrno(unsigned uncaught, int err) {
@@ -35,12 +39,17 @@ inline uint64_t KeepFlags(bool wasEnabled, bool closed) { return uint64_t(wasEna
 
 extern "C" {
 // Saves the yielding flow with its keep, stores its position in *saveSp,
-// resumes the context at loadSp. Interrupts off. Entered by a tail jump
-// from Yield; returns (by a jump) to Yield's caller when the flow is
-// resumed.
-void QuorinYieldSwitch(void** saveSp, void* loadSp, void* caught, uint64_t uncaughtAndErrno, uint64_t flags);
-// Runs first in a flow resumed after its yield, interrupts still off: the
-// tick signal's end of the switch, a dead process's stack released, errno
-// and the exception record put back, interrupts restored.
+// resumes the context at loadSp; line: the running machine's interrupt
+// line. Interrupts off, the tick's signal open, no stack left to release.
+// Entered by a tail jump from Yield; returns (by a jump) to Yield's caller
+// when the flow is resumed.
+void QuorinYieldSwitch(void** saveSp, void* loadSp, void* caught, uint64_t uncaughtAndErrno, uint64_t flags,
+                       quorin::TMachine::TInterruptLine* line);
+// The end of a switch for a flow resumed in its yield frame by the switch
+// routine (context_switch_x86_64.S), interrupts still off: the tick
+// signal's end of the switch, a dead process's stack released, errno and
+// the exception record put back, interrupts restored.
 void QuorinYieldResumed(quorin::yield_switch::TYieldKeep* keep);
+// Takes the ticks held while the yield switched, in the flow resumed.
+void QuorinYieldTakeHeld();
 }
