@@ -377,8 +377,8 @@ void Yield() {
     RecordScanPassAtCachedTime();
     NextIndex = 0;
   }
-  // Choose, on a set known to be up to date (nothing changes it while
-  // interrupts are off).
+  // Choose's steps, on a set known to be up to date (nothing changes it
+  // while interrupts are off), with a start out of line.
   const int16_t i = table->FirstChoosableUpToDate(NextIndex);
   TChoice choice;
   if (i < table->Count()) {
