@@ -295,14 +295,20 @@ using yield_switch::TYieldKeep;
 // Turns interrupts back on and takes the ticks held meanwhile.
 [[gnu::noinline]] void EnableAndRunOn(TMachine& m) { m.EnableInterrupts(); }
 
-// A start: made through the balanced switch, which returns when this flow
-// is resumed.
+// A start, made through the balanced switch.
 [[gnu::noinline]] void YieldToStart(TMachine& m, bool was, TChoice choice) {
   SwitchOn(CurrentProcess, choice);
   m.RestoreInterrupts(was);
 }
 
 [[gnu::noinline]] void YieldToStartOf(TMachine& m, bool was, TProcess* p) { YieldToStart(m, was, StartChoice(p)); }
+
+// A resume through the balanced switch, which returns when this flow is
+// resumed.
+[[gnu::noinline]] void YieldByBalancedSwitch(TMachine& m, bool was, TProcess* from, TProcess* to) {
+  ResumeContext(from, to);
+  m.RestoreInterrupts(was);
+}
 
 // The switch the choice asks for, or none (the choice is the flow itself).
 [[gnu::always_inline]] inline void YieldTo(TMachine& m, bool was, TChoice choice) {
@@ -318,11 +324,8 @@ using yield_switch::TYieldKeep;
 #endif
   // The yield's switch leaves out what a switch from inside a tick's
   // handler, or after a process destroyed itself, must do at its end.
-  if (balanced || TickSignalClosed != 0 || DeferredStack.Allocated()) [[unlikely]] {
-    ResumeContext(from, to);
-    m.RestoreInterrupts(was);
-    return;
-  }
+  if (balanced || TickSignalClosed != 0 || DeferredStack.Allocated()) [[unlikely]]
+    return YieldByBalancedSwitch(m, was, from, to);
   if (to != nullptr && to->SavedSP == nullptr && to != from) [[unlikely]]
     Panic(kResumingUnstarted);
   CurrentProcess = to;
@@ -377,8 +380,8 @@ void Yield() {
     RecordScanPassAtCachedTime();
     NextIndex = 0;
   }
-  // Choose, on a set known to be up to date (nothing changes it while
-  // interrupts are off).
+  // Choose's steps, on a set known to be up to date (nothing changes it
+  // while interrupts are off), with a start out of line.
   const int16_t i = table->FirstChoosableUpToDate(NextIndex);
   TChoice choice;
   if (i < table->Count()) {

@@ -1,9 +1,10 @@
 #pragma once
-// The change of stacks under every switch, inline, so that the dispatcher's
-// yield path reaches the switch routine without a call of its own: errno and
-// the C++ runtime's exception record carried per context, the sanitizer told
-// of every change of stack, and the stack a dying process left released by
-// the next context to run. Internal to the kernel (not installed).
+// The change of stacks under every switch but the common one of Yield (which
+// has its own, kernel/context_yield_x86_64.S, doing the same work in its
+// frame): errno and the C++ runtime's exception record carried per
+// context, the sanitizer told of every change of stack, and the stack a
+// dying process left released by the next context to run. Internal to the
+// kernel (not installed).
 // Everything here runs with interrupts off.
 #include <cstddef>
 
