@@ -160,16 +160,16 @@ double FcontextLoops() {
 
 // The figure is yield_ns: the UI context yields from its own loop and the
 // yielders from theirs, as flows of a real program yield from places of
-// their own, and the reference's two sides also jump from two places.
-// Each such Yield costs a mispredicted return: the switch returns with
-// ret, so the processor's return-address stack still predicts the return
-// of the flow that left, not of the one resumed (jump_fcontext returns with
-// an indirect jump and never consults that stack). one_site_ns is the same
-// loop with the UI context yielding through the yielders' own call site, so
-// that every return is predicted: the difference is the cost of that
-// misprediction, the rest is the kernel's work (bookkeeping, the choice,
-// errno and the exception record carried). It is shown beside the figure,
-// not in place of it.
+// their own, and the reference's two sides also jump from two places. A
+// switch that ended with ret would pay a mispredicted return there: the
+// processor's return-address stack predicts the return of the flow that
+// left, not of the one resumed (jump_fcontext, like the kernel's yield,
+// goes back to the resumed flow's caller by an indirect jump). one_site_ns
+// is the same loop with the UI context yielding through the yielders' own
+// call site, where every return would be predicted: the two are about
+// equal when no return is mispredicted, and the rest is the kernel's work
+// (bookkeeping, the choice, errno and the exception record carried). It is
+// shown beside the figure, not in place of it.
 void BM_YieldVsFcontext(benchmark::State& state) {
   TKernelRun kernel;
   StartYielders();
