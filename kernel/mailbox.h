@@ -120,10 +120,11 @@ KernelResult SendToProcess(TProcess* self, TProcess* to, int16_t timeoutMs, TMes
 }
 
 // --- ReceiveMessage from any sender, inline: its first attempt, and its
-// wait without a time-out, run in the caller's own frame. A wait yields
-// from here, so the flow resumes one return short of its own code instead
-// of two, and every return after a switch lands in a call chain the
-// processor's return predictions do not know. The rest is out of line. ---
+// wait without a time-out, run in the caller's own frame. A flow resumed
+// by a switch returns through frames the processor's return predictions,
+// made for the flow that left, do not expect: each return between the
+// Yield and the caller's own code is mispredicted, and waiting in the
+// caller's frame saves one of them per turn. The rest is out of line. ---
 
 // ReceiveMessage from the named sender, or with a time-out.
 TMessage* ReceiveNamedOrTimed(const char* senderName, int16_t timeoutMs, KernelResult& result);
