@@ -38,6 +38,7 @@
    Everything here sits in the section quorin_switch with the timer signal
    handler: a tick that lands in that range never switches. */
 #include "kernel/context_frame.h"
+#include "kernel/context_frame_switch.inc"
 
         .section quorin_switch,"ax",@progbits
 
@@ -49,19 +50,7 @@
         pushq   %r14
         pushq   %r15
         subq    $8, %rsp
-        stmxcsr QUORIN_FRAME_MXCSR(%rsp)
-        fnstcw  QUORIN_FRAME_FPU_CW(%rsp)
-        movq    %rsp, (%rdi)
-        movq    %rsi, %rsp
-        ldmxcsr QUORIN_FRAME_MXCSR(%rsp)
-        fldcw   QUORIN_FRAME_FPU_CW(%rsp)
-        addq    $8, %rsp
-        popq    %r15
-        popq    %r14
-        popq    %r13
-        popq    %r12
-        popq    %rbx
-        popq    %rbp
+        STORE_AND_LOAD_FRAME
         xorl    %r9d, %r9d
 .endm
 

@@ -30,6 +30,7 @@
    Runs with interrupts off. In the section quorin_switch with the rest of
    the switch: a tick that lands here never switches. */
 #include "kernel/context_frame.h"
+#include "kernel/context_frame_switch.inc"
 #include "kernel/yield_frame.h"
 
         .section quorin_switch,"ax",@progbits
@@ -66,19 +67,7 @@ QuorinYieldSwitch:
         .cfi_rel_offset %r15, 0
         subq    $8, %rsp
         .cfi_adjust_cfa_offset 8
-        stmxcsr QUORIN_FRAME_MXCSR(%rsp)
-        fnstcw  QUORIN_FRAME_FPU_CW(%rsp)
-        movq    %rsp, (%rdi)
-        movq    %rsi, %rsp
-        ldmxcsr QUORIN_FRAME_MXCSR(%rsp)
-        fldcw   QUORIN_FRAME_FPU_CW(%rsp)
-        addq    $8, %rsp
-        popq    %r15
-        popq    %r14
-        popq    %r13
-        popq    %r12
-        popq    %rbx
-        popq    %rbp
+        STORE_AND_LOAD_FRAME
         popq    %rcx
         leaq    QuorinYieldResume(%rip), %rax
         cmpq    %rax, %rcx
