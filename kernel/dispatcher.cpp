@@ -54,17 +54,11 @@ TRingSlot Ring;
   return slot;
 }
 
-[[gnu::always_inline]] inline void RecordScanPass() {
+// now: the clock's reading, asked only when the ring exists.
+[[gnu::always_inline]] inline void RecordScanPass(auto now) {
   const uint16_t count = uint16_t(ScanCount + 1);
   ScanCount = count;
-  if (ScanTimes != nullptr) ScanTimes[RingSlot(count)] = NowMsInterruptsOff();
-}
-
-// The same when the clock's cached reading is known to be fresh.
-[[gnu::always_inline]] inline void RecordScanPassAtCachedTime() {
-  const uint16_t count = uint16_t(ScanCount + 1);
-  ScanCount = count;
-  if (ScanTimes != nullptr) ScanTimes[RingSlot(count)] = clock_now::NowCache.Now;
+  if (ScanTimes != nullptr) ScanTimes[RingSlot(count)] = now();
 }
 
 // Every positive Delay one tick less: the sleepers keep wake-up counts, so
@@ -170,7 +164,7 @@ void TickSwitch(bool counted) {
   SwitchDue = false;
   DueTickCounted = false;
   TProcess* p = CurrentProcess;
-  RecordScanPass();
+  RecordScanPass(&NowMsInterruptsOff);
   if (!counted) CountTick(p);
   NextIndex = 0;
   TChoice choice;
@@ -239,25 +233,29 @@ void RetryTick() {
 
 namespace {
 
-// The yield's bookkeeping before its choice: every choice made here is a
-// fresh one, a tick that fell since the last poll is taken, the running
-// process's time limit starts afresh (the UI context: its slice, and a
-// scan pass recorded).
-[[gnu::always_inline]] inline TChoice YieldChoice(TMachine& m) {
+// The yield's bookkeeping of the flow that leaves, p: every choice made
+// here is a fresh one, the running process's time limit starts afresh (the
+// UI context: its slice, and a scan pass recorded at the reading now()).
+[[gnu::always_inline]] inline void StartYieldTurn(TProcess* p, auto now) {
   SwitchDue = false;
   DueTickCounted = false;
-  // PollTick's own first test, made here so that a Yield between ticks
-  // costs no call.
-  if (uint8_t(m.BiosTicks()) != LastTickByte) [[unlikely]]
-    PollTick();
-  TProcess* const p = CurrentProcess;
   if (p != nullptr) {
     p->TimeLeft = p->TimeLimit;
   } else {
     SliceCount = SliceTicks;
-    RecordScanPass();
+    RecordScanPass(now);
     NextIndex = 0;
   }
+}
+
+// The yield's work before its choice: a tick that fell since the last poll
+// is taken, then the bookkeeping.
+[[gnu::always_inline]] inline TChoice YieldChoice(TMachine& m) {
+  // PollTick's own first test, made here so that a Yield between ticks
+  // costs no call.
+  if (uint8_t(m.BiosTicks()) != LastTickByte) [[unlikely]]
+    PollTick();
+  StartYieldTurn(CurrentProcess, &NowMsInterruptsOff);
   return Choose();
 }
 
@@ -371,15 +369,7 @@ void Yield() {
   if (m.GetVector(TVector::Yield) != &YieldEntry || uint8_t(m.BiosTicks()) != LastTickByte || table == nullptr ||
       RunSetStale || (p == nullptr && !clock_now::Fresh())) [[unlikely]]
     return YieldFromAnyCase(m, was);
-  SwitchDue = false;  // every choice made here is a fresh one
-  DueTickCounted = false;
-  if (p != nullptr) {
-    p->TimeLeft = p->TimeLimit;
-  } else {
-    SliceCount = SliceTicks;
-    RecordScanPassAtCachedTime();
-    NextIndex = 0;
-  }
+  StartYieldTurn(p, [] { return clock_now::NowCache.Now; });
   // Choose's steps, on a set known to be up to date (nothing changes it
   // while interrupts are off), with a start out of line.
   const int16_t i = table->FirstChoosableUpToDate(NextIndex);
