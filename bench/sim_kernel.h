@@ -2,7 +2,7 @@
 // A kernel on the simulated machine for the length of one benchmark, in the
 // Pseudo mode at 100 Hz: no tick disturbs what is measured.
 #include "kernel/kernel.h"
-#include "kernel/machine_sim.h"
+#include "kernel/machine/machine_sim.h"
 
 namespace quorin {
 

@@ -1,6 +1,6 @@
 #include "demos/processor_delay.h"
 
-#include "kernel/machine.h"
+#include "kernel/machine/machine.h"
 
 namespace quorin {
 

@@ -9,7 +9,7 @@
 #include "shell/file_request.h"
 #include "shell/proc_window.h"
 #include "shell/safe_file.h"
-#include "tv/buf_stream.h"
+#include "tv/files/buf_stream.h"
 #include "tv/file_dialog.h"
 #include "tv/program.h"
 

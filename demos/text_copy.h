@@ -16,8 +16,8 @@
 #include <string>
 
 #include "shell/proc_window.h"
-#include "tv/point.h"
-#include "tv/text_file.h"
+#include "tv/platform/point.h"
+#include "tv/files/text_file.h"
 
 namespace quorin {
 

@@ -9,13 +9,13 @@
 #include "tv/button.h"
 #include "tv/desktop.h"
 #include "tv/dialog.h"
-#include "tv/headless_driver.h"
-#include "tv/input.h"
+#include "tv/platform/headless_driver.h"
+#include "tv/platform/input.h"
 #include "tv/menu_view.h"
 #include "tv/program.h"
 #include "tv/static_text.h"
 #include "tv/status_line.h"
-#include "tv/terminal_driver.h"
+#include "tv/platform/terminal_driver.h"
 #include "tv/window.h"
 
 namespace {

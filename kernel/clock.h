@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "kernel/calendar.h"
-#include "kernel/machine.h"
+#include "kernel/machine/machine.h"
 
 namespace quorin {
 

@@ -12,7 +12,7 @@
 #include "kernel/dispatcher.h"
 #include "kernel/fatal.h"
 #include "kernel/load.h"
-#include "kernel/machine.h"
+#include "kernel/machine/machine.h"
 #include "kernel/mailbox.h"
 #include "kernel/message.h"
 #include "kernel/process.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "tv/event.h"
+#include "tv/platform/event.h"
 
 namespace quorin {
 

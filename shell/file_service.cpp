@@ -8,12 +8,12 @@
 
 #include "kernel/mailbox.h"
 #include "shell/file_request.h"
-#include "tv/buf_stream.h"
-#include "tv/dos_name.h"
+#include "tv/files/buf_stream.h"
+#include "tv/files/dos_name.h"
 #include "tv/file_dialog.h"
 #include "tv/msg_box.h"
 #include "tv/program.h"
-#include "tv/text_file.h"
+#include "tv/files/text_file.h"
 
 namespace quorin {
 

@@ -6,7 +6,7 @@
 //
 // An event whose record is no longer in the book of waiting requests
 // (file_request.h) is only cleared, as is one with an unknown command.
-#include "tv/event.h"
+#include "tv/platform/event.h"
 
 namespace quorin {
 

@@ -6,9 +6,9 @@
 #include "kernel/kernel.h"
 #include "shell/windows_warning.h"
 #include "tv/commands.h"
-#include "tv/input.h"
+#include "tv/platform/input.h"
 #include "tv/status_line.h"
-#include "tv/terminal_driver.h"
+#include "tv/platform/terminal_driver.h"
 
 namespace quorin {
 

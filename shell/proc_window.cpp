@@ -3,11 +3,11 @@
 #include "kernel/clock.h"
 #include "kernel/control.h"
 #include "kernel/dispatcher.h"
-#include "kernel/machine.h"
+#include "kernel/machine/machine.h"
 #include "shell/app_commands.h"
 #include "tv/scroll_bar.h"
 #include "tv/terminal.h"
-#include "tv/text_file.h"
+#include "tv/files/text_file.h"
 
 namespace quorin {
 

@@ -7,7 +7,7 @@
 #include "shell/file_request.h"
 #include "shell/multi_app.h"
 #include "tv/commands.h"
-#include "tv/event.h"
+#include "tv/platform/event.h"
 
 namespace quorin {
 

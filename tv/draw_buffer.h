@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "tv/screen.h"
+#include "tv/platform/screen.h"
 
 namespace tv {
 

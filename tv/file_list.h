@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tv/dir_list.h"
+#include "tv/files/dir_list.h"
 #include "tv/list_viewer.h"
 
 namespace tv {

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "tv/group.h"
-#include "tv/keys.h"
+#include "tv/platform/keys.h"
 
 namespace tv {
 

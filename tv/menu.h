@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tv/commands.h"
-#include "tv/event.h"
+#include "tv/platform/event.h"
 
 namespace tv {
 

@@ -5,7 +5,7 @@
 
 #include "tv/desktop.h"
 #include "tv/group.h"
-#include "tv/keys.h"
+#include "tv/platform/keys.h"
 #include "tv/program.h"
 #include "tv/status_line.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "tv/point.h"
+#include "tv/platform/point.h"
 
 namespace tv {
 

@@ -6,9 +6,9 @@
 
 #include "tv/desktop.h"
 #include "tv/dialog.h"
-#include "tv/headless_driver.h"
-#include "tv/input.h"
-#include "tv/keys.h"
+#include "tv/platform/headless_driver.h"
+#include "tv/platform/input.h"
+#include "tv/platform/keys.h"
 #include "tv/menu_view.h"
 #include "tv/status_line.h"
 #include "tv/window.h"

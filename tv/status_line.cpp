@@ -1,7 +1,7 @@
 #include "tv/status_line.h"
 
 #include "tv/group.h"
-#include "tv/keys.h"
+#include "tv/platform/keys.h"
 
 namespace tv {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tv/text_file.h"
+#include "tv/files/text_file.h"
 
 namespace tv {
 

@@ -15,10 +15,10 @@
 #include "tv/command_set.h"
 #include "tv/commands.h"
 #include "tv/draw_buffer.h"
-#include "tv/event.h"
+#include "tv/platform/event.h"
 #include "tv/palette.h"
-#include "tv/point.h"
-#include "tv/screen.h"
+#include "tv/platform/point.h"
+#include "tv/platform/screen.h"
 #include "tv/view_flags.h"
 
 namespace tv {

@@ -28,12 +28,12 @@
 #include "demos/stream_copy.h"
 #include "demos/text_copy.h"
 #include "kernel/kernel.h"
-#include "kernel/machine_posix.h"
-#include "shell/demo_app.h"
+#include "kernel/machine/machine_posix.h"
+#include "app/demo_app.h"
 #include "tv/desktop.h"
 #include "tv/file_dialog.h"
-#include "tv/headless_driver.h"
-#include "tv/input.h"
+#include "tv/platform/headless_driver.h"
+#include "tv/platform/input.h"
 
 namespace {
 

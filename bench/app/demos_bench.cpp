@@ -24,7 +24,7 @@
 #include "demos/maker.h"
 #include "demos/mail_processes.h"
 #include "kernel/kernel.h"
-#include "kernel/machine_posix.h"
+#include "kernel/machine/machine_posix.h"
 
 namespace quorin {
 namespace {

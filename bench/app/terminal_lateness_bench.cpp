@@ -16,12 +16,12 @@
 
 #include "demos/term_processes.h"
 #include "kernel/kernel.h"
-#include "kernel/machine_posix.h"
-#include "shell/demo_app.h"
+#include "kernel/machine/machine_posix.h"
+#include "app/demo_app.h"
 #include "shell/proc_window.h"
 #include "tv/desktop.h"
-#include "tv/headless_driver.h"
-#include "tv/input.h"
+#include "tv/platform/headless_driver.h"
+#include "tv/platform/input.h"
 #include "tv/terminal.h"
 
 namespace {

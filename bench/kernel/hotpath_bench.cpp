@@ -21,7 +21,7 @@
 #include <functional>
 
 #include "kernel/kernel.h"
-#include "kernel/machine_posix.h"
+#include "kernel/machine/machine_posix.h"
 
 #if defined(QUORIN_BENCH_FCONTEXT)
 #include <boost/context/detail/fcontext.hpp>

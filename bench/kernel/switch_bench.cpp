@@ -5,9 +5,9 @@
 // against the one whose switch ends with pop and jmp (QUORIN_SWITCH_JMP).
 #include <benchmark/benchmark.h>
 
-#include "kernel/context.h"
+#include "kernel/switch/context.h"
 #include "kernel/kernel.h"
-#include "kernel/machine_sim.h"
+#include "kernel/machine/machine_sim.h"
 #include "kernel/stack.h"
 
 namespace quorin {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "kernel/kernel.h"
-#include "kernel/machine_sim.h"
+#include "kernel/machine/machine_sim.h"
 
 namespace quorin {
 namespace {

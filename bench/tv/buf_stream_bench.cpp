@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "tv/buf_stream.h"
+#include "tv/files/buf_stream.h"
 
 namespace {
 

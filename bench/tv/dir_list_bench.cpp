@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bench/tv/big_directory.h"
-#include "tv/dir_list.h"
+#include "tv/files/dir_list.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "tv/desktop.h"
 #include "tv/file_dialog.h"
 #include "tv/file_list.h"
-#include "tv/headless_driver.h"
-#include "tv/input.h"
+#include "tv/platform/headless_driver.h"
+#include "tv/platform/input.h"
 #include "tv/input_line.h"
 #include "tv/program.h"
 

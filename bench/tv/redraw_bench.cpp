@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "tv/headless_driver.h"
-#include "tv/input.h"
+#include "tv/platform/headless_driver.h"
+#include "tv/platform/input.h"
 #include "tv/menu_view.h"
 #include "tv/program.h"
 #include "tv/static_text.h"

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "tv/screen_diff.h"
-#include "tv/terminal_driver.h"
+#include "tv/platform/screen_diff.h"
+#include "tv/platform/terminal_driver.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "app/procwin_fixture.h"
-#include "shell/about_window.h"
+#include "app/about_window.h"
 #include "tv/static_text.h"
 
 namespace quorin::test {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "kernel/kernel.h"
-#include "kernel/machine_sim.h"
-#include "shell/demo_app.h"
-#include "tv/headless_driver.h"
-#include "tv/input.h"
+#include "kernel/machine/machine_sim.h"
+#include "app/demo_app.h"
+#include "tv/platform/headless_driver.h"
+#include "tv/platform/input.h"
 
 namespace quorin::test {
 

@@ -1,6 +1,6 @@
 // The command line: every accepted form gives the kernel choice it names,
 // every fault one line that names what is accepted.
-#include "shell/command_line.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "kernel/mailbox.h"
 #include "shell/file_request.h"
 #include "shell/safe_file.h"
-#include "tv/buf_stream.h"
-#include "tv/text_file.h"
+#include "tv/files/buf_stream.h"
+#include "tv/files/text_file.h"
 
 namespace quorin::test {
 namespace {

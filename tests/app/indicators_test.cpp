@@ -7,11 +7,11 @@
 #include <string>
 
 #include "kernel/sim_fixture.h"
-#include "shell/clock_view.h"
-#include "shell/heap_view.h"
-#include "shell/rate_view.h"
-#include "tv/headless_driver.h"
-#include "tv/input.h"
+#include "app/clock_view.h"
+#include "app/heap_view.h"
+#include "app/rate_view.h"
+#include "tv/platform/headless_driver.h"
+#include "tv/platform/input.h"
 #include "tv/program.h"
 
 namespace quorin::test {

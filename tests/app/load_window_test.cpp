@@ -8,7 +8,7 @@
 
 #include "app/procwin_fixture.h"
 #include "shell/app_commands.h"
-#include "shell/load_window.h"
+#include "app/load_window.h"
 
 namespace quorin::test {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/procwin_fixture.h"
 #include "demos/maker.h"
 #include "demos/processor_delay.h"
-#include "kernel/machine_posix.h"
+#include "kernel/machine/machine_posix.h"
 
 namespace quorin::test {
 namespace {

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "kernel/machine_posix.h"
-#include "shell/demo_app.h"
-#include "tv/input.h"
-#include "tv/terminal_driver.h"
+#include "kernel/machine/machine_posix.h"
+#include "app/demo_app.h"
+#include "tv/platform/input.h"
+#include "tv/platform/terminal_driver.h"
 #include "tv/window.h"
 
 namespace {

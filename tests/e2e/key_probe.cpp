@@ -11,7 +11,7 @@
 #include <deque>
 #include <string>
 
-#include "tv/terminal_driver.h"
+#include "tv/platform/terminal_driver.h"
 
 namespace {
 

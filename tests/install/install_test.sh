@@ -40,8 +40,8 @@ flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs quorin-kernel)
 check_output "$work/pc.out" "example built with pkg-config"
 
 echo "-- each header on its own"
-for h in "$headers"/*.h; do
-  name=kernel/$(basename "$h")
+for h in $(find "$headers" -name '*.h'); do
+  name=kernel/${h#"$headers"/}
   echo "#include \"$name\"" | "$cxx" -std=c++20 -Wall -Wextra -Werror -fsyntax-only -x c++ - \
     -I"$prefix/include/quorin" || { echo "FAIL: $name does not compile on its own"; exit 1; }
 done
@@ -50,7 +50,7 @@ echo "-- no framework or program names"
 # Their include paths, namespace and the types and process names of the
 # framework, the application and the demonstrations.
 pattern='tv/|shell/|systable/|demos/|namespace tv|tv::|TView|TEvent|TWindow|TApplication|TProgram|TMultiApp|TDemoApp|Term_|Heap View|System Table|\.\.\.Mouse|\.\.\.Keyboard'
-if grep -nE "$pattern" "$headers"/*.h; then
+if grep -rnE "$pattern" "$headers"; then
   echo "FAIL: a public header names the framework or the program"
   exit 1
 fi

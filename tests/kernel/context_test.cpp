@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/context.h"
+#include "kernel/switch/context.h"
 #include "kernel/stack.h"
 
 namespace quorin::test {

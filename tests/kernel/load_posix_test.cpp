@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "kernel/kernel.h"
-#include "kernel/machine_posix.h"
+#include "kernel/machine/machine_posix.h"
 
 namespace quorin::test {
 namespace {

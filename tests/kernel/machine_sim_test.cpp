@@ -1,7 +1,7 @@
 // The machine services every machine shares, seen on the simulated machine.
 #include <gtest/gtest.h>
 
-#include "kernel/machine_sim.h"
+#include "kernel/machine/machine_sim.h"
 
 namespace quorin::test {
 namespace {

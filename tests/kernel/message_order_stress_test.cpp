@@ -17,7 +17,7 @@
 #include <ctime>
 
 #include "kernel/kernel.h"
-#include "kernel/machine_posix.h"
+#include "kernel/machine/machine_posix.h"
 
 namespace quorin::test {
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "kernel/kernel.h"
-#include "kernel/machine_posix.h"
-#include "kernel/machine_sim.h"
+#include "kernel/machine/machine_posix.h"
+#include "kernel/machine/machine_sim.h"
 
 namespace quorin::test {
 namespace {

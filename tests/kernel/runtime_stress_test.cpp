@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "kernel/kernel.h"
-#include "kernel/machine_posix.h"
+#include "kernel/machine/machine_posix.h"
 
 namespace quorin::test {
 namespace {

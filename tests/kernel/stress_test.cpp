@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "kernel/kernel.h"
-#include "kernel/machine_posix.h"
+#include "kernel/machine/machine_posix.h"
 
 namespace quorin::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/switch.h"
+#include "kernel/switch/switch.h"
 #include "sim_fixture.h"
 
 namespace quorin::test {

@@ -3,7 +3,7 @@
 // when the screen changes size while they are open; and a menu bar inside a
 // window, whose box does not fit the window.
 #include "tests/tv/tv_fixture.h"
-#include "tv/keys.h"
+#include "tv/platform/keys.h"
 #include "tv/menu_view.h"
 
 namespace tv::test {

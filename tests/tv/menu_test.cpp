@@ -3,7 +3,7 @@
 #include "tv/menu_view.h"
 
 #include "tests/tv/tv_fixture.h"
-#include "tv/keys.h"
+#include "tv/platform/keys.h"
 #include "tv/status_line.h"
 
 namespace tv::test {

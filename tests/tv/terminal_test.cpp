@@ -6,7 +6,7 @@
 
 #include "tests/tv/widget_fixture.h"
 #include "tv/scroll_bar.h"
-#include "tv/text_file.h"
+#include "tv/files/text_file.h"
 
 namespace tv::test {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "tv/commands.h"
 #include "tv/desktop.h"
-#include "tv/headless_driver.h"
-#include "tv/input.h"
+#include "tv/platform/headless_driver.h"
+#include "tv/platform/input.h"
 #include "tv/program.h"
 #include "tv/window.h"
 

@@ -1,0 +1,443 @@
+#include "kernel/dispatcher.h"
+
+#include "kernel/clock.h"
+#include "kernel/core/clock_now.h"
+#include "kernel/fatal.h"
+#include "kernel/load.h"
+#include "kernel/machine/machine.h"
+#include "kernel/switch/switch.h"
+#include "kernel/switch/switch_stacks.h"
+#include "kernel/system_table.h"
+#include "kernel/switch/tick_signal.h"
+#include "kernel/switch/yield_switch.h"
+
+namespace quorin {
+
+TProcess* CurrentProcess = nullptr;
+int16_t NextIndex = 0;
+void* MainContext = nullptr;
+uint16_t SliceTicks = 0;
+uint16_t SliceCount = 0;
+uint16_t ScanCount = 0;
+int32_t* ScanTimes = nullptr;
+int32_t ScanTimesLen = 1;
+uint8_t LastTickByte = 0;
+uint16_t SwitchMode = smPseudo;
+bool SwitchDue = false;
+bool DueTickCounted = false;
+
+namespace {
+
+void SwitchOn(TProcess* from, TChoice choice) {
+  SwitchContext(from, false, choice.Process, choice.Kind == TChoiceKind::Start);
+}
+
+// ScanCount mod ScanTimesLen, carried on from the last pass rather than
+// divided afresh: the slot after the last one, unless the count wrapped or
+// was set, or the ring changed, since.
+struct TRingSlot {
+  uint16_t Count = 0;
+  int32_t Length = 1;
+  int32_t Slot = 0;
+};
+TRingSlot Ring;
+
+[[gnu::always_inline]] inline int32_t RingSlot(uint16_t count) {
+  int32_t slot;
+  if (count != 0 && count == uint16_t(Ring.Count + 1) && Ring.Length == ScanTimesLen) {
+    slot = Ring.Slot + 1;
+    if (slot == ScanTimesLen) slot = 0;
+  } else {
+    slot = count % ScanTimesLen;
+  }
+  Ring = {count, ScanTimesLen, slot};
+  return slot;
+}
+
+// now: the clock's reading, asked only when the ring exists.
+[[gnu::always_inline]] inline void RecordScanPass(auto now) {
+  const uint16_t count = uint16_t(ScanCount + 1);
+  ScanCount = count;
+  if (ScanTimes != nullptr) ScanTimes[RingSlot(count)] = now();
+}
+
+// Every positive Delay one tick less: the sleepers keep wake-up counts, so
+// this is one step of their clock.
+void CountDownDelays() { CountDelayTick(); }
+
+// The overrun penalty: priority 65535, a sleep as long as it was allowed to
+// run, the last place in the table. NextIndex is left at the process's old
+// index; the caller rescans or re-follows.
+void Punish(TProcess* p) {
+  p->TimeLeft = p->TimeLimit;
+  p->Priority = kPunishedPriority;
+  p->Delay = int16_t(p->TimeLimit);
+  --NextIndex;
+  if (NextIndex < 0 || SystemTable->At(NextIndex) != p) Panic("NextIndex does not follow the current process");
+  SystemTable->AtDelete(NextIndex);
+  SystemTable->Append(p);
+}
+
+}  // namespace
+
+namespace {
+
+// The start of a process waiting to be started, as the choice takes it.
+[[gnu::noinline]] TChoice StartChoice(TProcess* p) {
+  p->State = psActive;
+  p->Delay = 0;
+  p->TimeLeft = p->TimeLimit;
+  p->LockCount = 0;
+  p->SwitchLock = 0;
+  return {TChoiceKind::Start, p};
+}
+
+// The table's set of choosable positions holds exactly the entries the scan
+// would stop at (runnable, or waiting to be started), so the first of them
+// from NextIndex on is the scan's answer without visiting the others.
+// Inline: every Yield makes one.
+[[gnu::always_inline]] inline TChoice Choose() {
+  TSystemTable* const table = SystemTable;
+  if (table == nullptr) return {};
+  const int16_t i = table->FirstChoosable(NextIndex);
+  if (i >= table->Count()) return {};
+  TProcess* p = table->At(i);
+  NextIndex = int16_t(i + 1);
+  if ((p->State & psRunMask) != psRestart) [[likely]]
+    return {TChoiceKind::Resume, p};
+  return StartChoice(p);
+}
+
+}  // namespace
+
+TChoice ChooseNext() { return Choose(); }
+
+void FollowCurrentProcess() {
+  if (CurrentProcess != nullptr && SystemTable != nullptr)
+    NextIndex = int16_t(SystemTable->IndexOf(CurrentProcess) + 1);
+}
+
+namespace {
+
+bool RunningFlowLocked() {
+  const TProcess* p = CurrentProcess;
+  return p != nullptr ? p->SwitchLock != 0 : MainSwitchLock != 0;
+}
+
+// Counts one tick against the running flow: a process's time limit runs
+// down (an overrun is punished), the UI context's slice starts afresh.
+// Returns whether the process was punished.
+bool CountTick(TProcess* p) {
+  if (p == nullptr) {
+    SliceCount = SliceTicks;
+    return false;
+  }
+  if (p->TimeLeft > 0) {
+    --p->TimeLeft;
+    return false;
+  }
+  Punish(p);
+  return true;
+}
+
+// The entry ChooseNext would pick from the top of the table, without
+// changing anything.
+const TProcess* FirstChoice() {
+  if (SystemTable == nullptr) return nullptr;
+  const int16_t i = SystemTable->FirstChoosable(0);
+  return i < SystemTable->Count() ? SystemTable->At(i) : nullptr;
+}
+
+// Whether a tick that may switch would leave the running flow running: no
+// overrun to punish, no slice for the UI context, and the flow is the
+// choice. Such a tick switches nothing and so is safe anywhere.
+bool TickKeepsRunningFlow() {
+  const TProcess* p = CurrentProcess;
+  if (p == nullptr) return SliceTicks == 0 || FirstChoice() == nullptr;
+  return p->TimeLeft > 0 && SliceCount > 0 && FirstChoice() == p && (p->State & psRunMask) == psActive;
+}
+
+// Steps 6 to 10 of a tick that may switch: record the pass, count the tick
+// against the running process unless a deferred tick already did, rescan
+// from the top.
+void TickSwitch(bool counted) {
+  SwitchDue = false;
+  DueTickCounted = false;
+  TProcess* p = CurrentProcess;
+  RecordScanPass(&NowMsInterruptsOff);
+  if (!counted) CountTick(p);
+  NextIndex = 0;
+  TChoice choice;
+  if (SliceCount == 0) {
+    SliceCount = SliceTicks;
+  } else {
+    --SliceCount;
+    choice = ChooseNext();
+  }
+  if (choice.Kind == TChoiceKind::None) SliceCount = SliceTicks;
+  SwitchOn(p, choice);
+}
+
+}  // namespace
+
+// Pre-emption is deferred, never dropped: a tick that may not switch leaves
+// its switch due, and the first moment that may switch makes it. Without
+// that a flow that spends most of its time in locked sections or in the
+// runtime library would keep the processor for many ticks beyond its turn,
+// and everything it keeps waiting (input, sleepers at higher priority) would
+// run late.
+void TimerTick() {
+  // Charged before the decision, whatever it answers: the load counts where
+  // the processor went, not what the tick may do.
+  if (SwitchMode != smPseudo) ChargeTicks(1);
+  if (SavedTimerHandler != nullptr) SavedTimerHandler();
+  CountDownDelays();
+  ++TicksThisSecond;
+  TMachine& m = Machine();
+  switch (MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked())) {
+    case TTickAnswer::Switch: TickSwitch(false); return;
+    case TTickAnswer::Refuse: SwitchDue = true; return;
+    case TTickAnswer::Defer:
+      if (!m.BusyHeld() && TickKeepsRunningFlow()) {
+        TickSwitch(false);
+        return;
+      }
+      // The flow keeps the processor only until it is safe to switch, and
+      // the tick counts against it meanwhile, so a hog in the runtime
+      // library is punished like any other.
+      if (CountTick(CurrentProcess)) FollowCurrentProcess();
+      SwitchDue = true;
+      DueTickCounted = true;
+      m.ArmRetry();
+      return;
+    case TTickAnswer::Hold: return;
+  }
+}
+
+void TakeDueSwitch() {
+  if (!SwitchDue) return;
+  if (MayTickSwitch(TFlowPlace::Safe, Machine().BusyHeld(), RunningFlowLocked()) == TTickAnswer::Switch)
+    TickSwitch(DueTickCounted);
+}
+
+void RetryTick() {
+  if (!SwitchDue) return;
+  TMachine& m = Machine();
+  switch (MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked())) {
+    case TTickAnswer::Switch: TickSwitch(DueTickCounted); return;
+    case TTickAnswer::Defer:
+    case TTickAnswer::Hold: m.ArmRetry(); return;
+    case TTickAnswer::Refuse: return;  // giving the lock up makes the switch
+  }
+}
+
+namespace {
+
+// The yield's bookkeeping of the flow that leaves, p: every choice made
+// here is a fresh one, the running process's time limit starts afresh (the
+// UI context: its slice, and a scan pass recorded at the reading now()).
+[[gnu::always_inline]] inline void StartYieldTurn(TProcess* p, auto now) {
+  SwitchDue = false;
+  DueTickCounted = false;
+  if (p != nullptr) {
+    p->TimeLeft = p->TimeLimit;
+  } else {
+    SliceCount = SliceTicks;
+    RecordScanPass(now);
+    NextIndex = 0;
+  }
+}
+
+// The yield's work before its choice: a tick that fell since the last poll
+// is taken, then the bookkeeping.
+[[gnu::always_inline]] inline TChoice YieldChoice(TMachine& m) {
+  // PollTick's own first test, made here so that a Yield between ticks
+  // costs no call.
+  if (uint8_t(m.BiosTicks()) != LastTickByte) [[unlikely]]
+    PollTick();
+  StartYieldTurn(CurrentProcess, &NowMsInterruptsOff);
+  return Choose();
+}
+
+}  // namespace
+
+// The yield entry, which anyone may call through the vector: its switch
+// checks every contract of its caller.
+void YieldEntry() {
+  const TChoice choice = YieldChoice(Machine());
+  SwitchOn(CurrentProcess, choice);
+}
+
+void DispatchNextEntry() {
+  SwitchDue = false;
+  DueTickCounted = false;
+  const TChoice choice = ChooseNext();
+  if (choice.Kind == TChoiceKind::None) SliceCount = SliceTicks;
+  SwitchContext(nullptr, true, choice.Process, choice.Kind == TChoiceKind::Start);
+}
+
+// Yield: software interrupt 81h. While its vector holds this kernel's own
+// entry, the entry's work is done here, with no indirect call and no second
+// look at contracts this code keeps itself; any other handler is called
+// through the vector, as the interrupt would. A switch to a flow to resume
+// is made by QuorinYieldSwitch (kernel/context_yield_x86_64.S), entered by a
+// tail jump so that the resumed flow goes back to its caller by a jump (see
+// there); the sanitizer's build uses the balanced switch, which tells the
+// sanitizer of the change of stacks. Every routine here ends in a tail
+// call or returns without having switched.
+
+namespace {
+
+using yield_switch::TYieldKeep;
+
+// Turns interrupts back on and takes the ticks held meanwhile.
+[[gnu::noinline]] void EnableAndRunOn(TMachine& m) { m.EnableInterrupts(); }
+
+// A start, made through the balanced switch.
+[[gnu::noinline]] void YieldToStart(TMachine& m, bool was, TChoice choice) {
+  SwitchOn(CurrentProcess, choice);
+  m.RestoreInterrupts(was);
+}
+
+[[gnu::noinline]] void YieldToStartOf(TMachine& m, bool was, TProcess* p) { YieldToStart(m, was, StartChoice(p)); }
+
+// A resume through the balanced switch, which returns when this flow is
+// resumed.
+[[gnu::noinline]] void YieldByBalancedSwitch(TMachine& m, bool was, TProcess* from, TProcess* to) {
+  ResumeContext(from, to);
+  m.RestoreInterrupts(was);
+}
+
+// The switch the choice asks for, or none (the choice is the flow itself).
+[[gnu::always_inline]] inline void YieldTo(TMachine& m, bool was, TChoice choice) {
+  using namespace switch_state;
+  if (choice.Kind == TChoiceKind::Start) [[unlikely]]
+    return YieldToStart(m, was, choice);
+  TProcess* const from = CurrentProcess;
+  TProcess* const to = choice.Process;
+#if defined(QUORIN_ASAN)
+  constexpr bool balanced = true;
+#else
+  constexpr bool balanced = false;
+#endif
+  // The yield's switch leaves out what a switch from inside a tick's
+  // handler, or after a process destroyed itself, must do at its end.
+  if (balanced || TickSignalClosed != 0 || DeferredStack.Allocated()) [[unlikely]]
+    return YieldByBalancedSwitch(m, was, from, to);
+  if (to != nullptr && to->SavedSP == nullptr && to != from) [[unlikely]]
+    Panic(kResumingUnstarted);
+  CurrentProcess = to;
+  if (to == from) [[unlikely]] {
+    if (was) return EnableAndRunOn(m);
+    return;
+  }
+  return QuorinYieldSwitch(from != nullptr ? &from->SavedSP : &MainContext, to != nullptr ? to->SavedSP : MainContext,
+                           RecordPlace->Caught, yield_switch::UncaughtAndErrno(RecordPlace->Uncaught, *ErrnoPlace),
+                           yield_switch::KeepFlags(was, false), &m.InterruptLine());
+}
+
+// Every case of the yield with interrupts just turned off (was: before):
+// a replaced vector, a tick to poll, the UI context, a table to rebuild.
+[[gnu::noinline]] void YieldFromAnyCase(TMachine& m, bool was) {
+  if (m.GetVector(TVector::Yield) != &YieldEntry) [[unlikely]] {
+    m.GetVector(TVector::Yield)();
+    m.RestoreInterrupts(was);
+    return;
+  }
+  return YieldTo(m, was, YieldChoice(m));
+}
+
+// The same from the yield's first step.
+[[gnu::noinline]] void YieldFromAnyCase() {
+  TMachine& m = Machine();
+  return YieldFromAnyCase(m, m.EnterInterrupt());
+}
+
+}  // namespace
+
+// The common case inline: no tick fell since the last poll, the choosable
+// set is up to date (and for the UI context, whose yield records a scan
+// pass, the clock's reading is cached). It calls nothing before its tail
+// jump, so it saves no registers.
+void Yield() {
+  if (ActiveMachine == nullptr) [[unlikely]]
+    return YieldFromAnyCase();
+  TMachine& m = *ActiveMachine;
+  const bool was = m.EnterInterrupt();
+  TProcess* const p = CurrentProcess;
+  TSystemTable* const table = SystemTable;
+  if (m.GetVector(TVector::Yield) != &YieldEntry || uint8_t(m.BiosTicks()) != LastTickByte || table == nullptr ||
+      RunSetStale || (p == nullptr && !clock_now::Fresh())) [[unlikely]]
+    return YieldFromAnyCase(m, was);
+  StartYieldTurn(p, [] { return clock_now::NowCache.Now; });
+  // Choose's steps, on a set known to be up to date (nothing changes it
+  // while interrupts are off), with a start out of line.
+  const int16_t i = table->FirstChoosableUpToDate(NextIndex);
+  TChoice choice;
+  if (i < table->Count()) {
+    TProcess* const next = table->At(i);
+    NextIndex = int16_t(i + 1);
+    if ((next->State & psRunMask) == psRestart) [[unlikely]]
+      return YieldToStartOf(m, was, next);
+    choice = {TChoiceKind::Resume, next};
+  }
+  return YieldTo(m, was, choice);
+}
+
+extern "C" void QuorinYieldResumed(TYieldKeep* keep) {
+  using namespace switch_state;
+  FinishSwitch(nullptr);
+  ReopenTickSignal(keep->Closed);
+  *RecordPlace = TExceptionRecord{keep->Caught, keep->Uncaught};
+  *ErrnoPlace = keep->Errno;
+  Machine().RestoreInterrupts(keep->WasEnabled);
+}
+
+extern "C" void QuorinYieldTakeHeld() {
+  // errno is the resumed flow's already: the held tick's switches keep it.
+  Machine().EnableInterrupts();
+}
+
+void DispatchNext() {
+  Machine().Interrupt(TVector::Dispatch);
+  Panic("DispatchNext came back");
+}
+
+void PollTick() {
+  const uint8_t now = uint8_t(Machine().BiosTicks());
+  if (now == LastTickByte) return;
+  if (SwitchMode == smPseudo) {
+    // Nothing pre-empts in this mode: the ticks since the last poll all
+    // fell while the polling flow had the processor.
+    ChargeTicks(uint8_t(now - LastTickByte));
+    CountDownDelays();
+    ++TicksThisSecond;
+  }
+  TrackSecond();
+  LastTickByte = uint8_t(Machine().BiosTicks());
+}
+
+void KernelIdle() {
+  if (SwitchMode == smReal) {
+    TInterruptsOff off;
+    PollTick();
+  } else {
+    Yield();
+  }
+}
+
+int32_t GetScanRate() {
+  TInterruptsOff off;
+  if (ScanTimes == nullptr) return 0;
+  const int32_t i = ScanCount % ScanTimesLen;
+  const int32_t j = (i + 1) % ScanTimesLen;
+  int32_t span = WrappingDifference(ScanTimes[i], ScanTimes[j]);
+  if (span == 0) span = 1000;
+  return (ScanTimesLen - 1) * 1000 / span;
+}
+
+uint16_t GetSwitchMode() { return SwitchMode; }
+
+bool KernelHalt(int fd) { return Machine().Halt(fd); }
+
+}  // namespace quorin

@@ -1,0 +1,207 @@
+#include "kernel/process.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kernel/clock.h"
+#include "kernel/dispatcher.h"
+#include "kernel/machine/machine.h"
+#include "kernel/mailbox.h"
+#include "kernel/message.h"
+#include "kernel/switch/switch.h"
+#include "kernel/system_table.h"
+
+namespace quorin {
+
+uint16_t MainSwitchLock = 0;
+volatile uint32_t DelayClock = 0;
+volatile bool RunSetStale = true;
+
+void TDelay::Set(int16_t v) {
+  TInterruptsOff off;
+  if (v > 0) {
+    Wake = DelayClock + uint32_t(v);
+    Counting = 1;
+  } else {
+    Fixed = v;
+    Counting = 0;
+  }
+  MarkRunSetStale();
+}
+
+namespace {
+
+uint32_t LastProcessId = 0;
+
+uint32_t NewProcessId() {
+  TInterruptsOff off;  // two flows constructing at once still get two serials
+  return ++LastProcessId;
+}
+
+}  // namespace
+
+TProcess::TProcess(const char* name, bool start, int16_t priority, uint16_t timeLimitMs, uint16_t boxSize,
+                   uint16_t stackParas, TProcessBody entry, void* param) {
+  timeLimitMs = std::clamp(timeLimitMs, kMinTimeLimitMs, kMaxTimeLimitMs);
+  boxSize = std::min(boxSize, kMaxBoxSize);
+  stackParas = std::clamp(stackParas, kMinStackParas, kMaxStackParas);
+  if (LowMemory()) return;
+  if (name == nullptr || name[0] == '\0') return;
+  const std::size_t length = std::min<std::size_t>(std::strlen(name), kMaxNameLength);
+  Name.reset(new (std::nothrow) char[std::max(length + 1, kNameBlockBytes)]());  // zero-filled
+  if (!Name) return;
+  std::memcpy(Name.get(), name, length);
+  State = start ? psRestart : psPassive;
+  Priority = uint16_t(priority) > kMaxPriority ? kMaxPriority : uint16_t(priority);
+  TimeLimit = uint16_t(MsToTicks(int16_t(timeLimitMs)));
+  TimeLeft = TimeLimit;
+  if (boxSize != 0) {
+    MailBox = NewMailBox(boxSize);
+    if (MailBox == nullptr) {
+      Name.reset();
+      return;
+    }
+  }
+  StackSize = uint16_t(stackParas * 16);  // at most 32768
+  if (!Stack.Allocate(StackBlockBytes(StackSize))) {
+    delete MailBox;
+    MailBox = nullptr;
+    Name.reset();
+    return;
+  }
+  Entry = entry;
+  Param = param;
+  Id = NewProcessId();
+  Built = true;
+}
+
+TProcess::~TProcess() {
+  TSwitchLocked locked;
+  Name.reset();
+  // A non-disposable held message stays its creator's.
+  ReleaseMessage(OutMessage);
+  OutMessage = nullptr;
+  delete MailBox;
+  MailBox = nullptr;
+  if (Current()) DeferStackRelease(std::move(Stack));
+  Stack.Release();
+}
+
+bool TProcess::Current() const { return this == CurrentProcess; }
+
+void TProcess::Lock() {
+  if (LockCount != 0xFFFF) ++LockCount;
+  if (Current()) Yield();
+}
+
+void TProcess::Unlock() {
+  if (LockCount > 0) --LockCount;
+}
+
+void TProcess::Suspend(int16_t ms) {
+  Delay = ms > 0 ? MsToTicks(ms) : int16_t(-1);
+  if (Delay == 0) Delay = 1;
+  TimeLeft = TimeLimit;
+  if (Current()) Yield();
+}
+
+void TProcess::Resume() { Delay = 0; }
+
+void TProcess::Stop() {
+  State = psPassive;
+  if (Current()) Yield();
+}
+
+void TProcess::Restart() {
+  State = psRestart;
+  if (Current()) Yield();
+}
+
+void TProcess::Delete() {
+  // Interrupts stay off from the removal to the switch: no tick may look at
+  // the current process once its record is gone.
+  const bool was = Machine().DisableInterrupts();
+  const bool current = Current();
+  if (SystemTable != nullptr) SystemTable->AtDelete(SystemTable->IndexOf(this));
+  delete this;
+  if (current) {
+    if (NextIndex > 0) --NextIndex;
+    DispatchNext();
+  }
+  // The entry may have stood before the running process, whose successor
+  // in the scan must stay the same (and the tick finds it by NextIndex).
+  FollowCurrentProcess();
+  Machine().RestoreInterrupts(was);
+}
+
+KernelResult StartProcess(TProcess* p) {
+  if (p == nullptr) return krOk;
+  TSwitchLocked locked;
+  // Without a running kernel there is no table to take P: a refusal, so
+  // that the caller knows it still owns P.
+  if (SystemTable == nullptr) return krTableFull;
+  if (SystemTable->FindByName(p->Name.get()) != nullptr) return krProcessExists;
+  if (SystemTable->Full()) return krTableFull;
+  TInterruptsOff off;
+  SystemTable->Insert(p);
+  FollowCurrentProcess();
+  return krOk;
+}
+
+uint16_t BytesToParas(uint16_t bytes) { return uint16_t(bytes / 16 + 1); }
+
+bool LowMemory() { return Machine().HeapLargestBlock() < kLowMemoryBytes; }
+
+// In the units of the stack the process asked for: the block is StackSize
+// times the stack scale with the signal reserve below it (a tick's frames
+// land beneath the body's deepest one), so the never-written bytes above the
+// reserve, scaled down, are what the body has left. The scan counts the
+// first word that differs with the leading run of fill words.
+uint32_t StackFree(const TProcess* p) {
+  if (p == nullptr) return 0;
+  const uint32_t block = p->Stack.Size();
+  const uint32_t run = p->Stack.NeverWritten();
+  if (run >= block) return p->StackSize;
+  const uint32_t examined = run + 2;
+  const uint32_t body = std::min<uint32_t>(block, uint32_t(p->StackSize) * kStackScale);
+  const uint32_t reserve = block - body;
+  return std::min<uint32_t>(p->StackSize, examined > reserve ? (examined - reserve) / kStackScale : 0);
+}
+
+TProcess* GetCurrentProcess() { return CurrentProcess; }
+
+const char* GetCurrentName() { return CurrentProcess != nullptr ? CurrentProcess->Name.get() : ""; }
+
+void* GetParam() { return CurrentProcess != nullptr ? CurrentProcess->Param : nullptr; }
+
+namespace {
+
+// How far above a guard page a stack pointer still means an overflow: the
+// kernel could not lay a signal frame there.
+constexpr std::ptrdiff_t kOverflowZone = 8192;
+
+bool Overflowed(const TProcess* p, const void* address, const void* sp) {
+  if (p == nullptr) return false;
+  const auto* s = static_cast<const std::byte*>(sp);
+  return p->Stack.GuardHolds(address) || p->Stack.GuardHolds(sp) ||
+         (p->Stack.Holds(sp) && s - p->Stack.Bottom() < kOverflowZone);
+}
+
+}  // namespace
+
+const char* LocateStackFault(const void* address, const void* sp) {
+  if (Overflowed(CurrentProcess, address, sp)) return CurrentProcess->Name.get();
+  if (SystemTable == nullptr) return nullptr;
+  for (int16_t i = 0; i < SystemTable->Count(); ++i)
+    if (Overflowed(SystemTable->At(i), address, sp)) return SystemTable->At(i)->Name.get();
+  return nullptr;
+}
+
+void TakeDueSwitchAtUnlock() {
+  TMachine& m = Machine();
+  const bool wasEnabled = m.DisableInterrupts();
+  if (wasEnabled && RunningFlowSwitchLock() == 0) TakeDueSwitch();
+  m.RestoreInterrupts(wasEnabled);
+}
+
+}  // namespace quorin

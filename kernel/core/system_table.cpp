@@ -1,0 +1,114 @@
+#include "kernel/system_table.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "kernel/machine/machine.h"
+
+namespace quorin {
+
+TSystemTable* SystemTable = nullptr;
+
+namespace {
+
+// The earliest wake-up among the sleepers the last rebuild saw.
+bool WakeKnown = false;
+uint32_t NextWake = 0;
+
+}  // namespace
+
+void CountDelayTick() {
+  const uint32_t now = DelayClock + 1;
+  DelayClock = now;
+  if (WakeKnown && int32_t(now - NextWake) >= 0) MarkRunSetStale();
+}
+
+TSystemTable::TSystemTable() { MarkRunSetStale(); }
+
+void TSystemTable::RebuildChoosable() {
+  RunSetStale = false;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Choosable = {};
+  WakeKnown = false;
+  const uint32_t now = DelayClock;
+  for (int16_t i = 0; i < Count(); ++i) {
+    const TProcess* p = At(i);
+    const uint16_t run = p->State & psRunMask;
+    if (run == psRestart || (run == psActive && p->LockCount == 0 && p->Delay == 0)) {
+      Choosable[i >> 6] |= uint64_t(1) << (i & 63);
+    } else if (p->Delay.CountingDown() && int32_t(p->Delay.WakeCount() - now) > 0) {
+      const uint32_t wake = p->Delay.WakeCount();
+      if (!WakeKnown || int32_t(wake - NextWake) < 0) NextWake = wake;
+      WakeKnown = true;
+    }
+  }
+}
+
+int16_t TProcessList::IndexOf(const TProcess* p) const {
+  for (int16_t i = 0; i < ItemCount; ++i)
+    if (Items[i] == p) return i;
+  return -1;
+}
+
+bool TProcessList::AtInsert(int16_t i, TProcess* p) {
+  TInterruptsOff off;
+  if (Full() || i < 0 || i > ItemCount) return false;
+  for (int16_t j = ItemCount; j > i; --j) Items[j] = Items[j - 1];
+  Items[i] = p;
+  ++ItemCount;
+  if (this == SystemTable) MarkRunSetStale();  // positions moved
+  return true;
+}
+
+void TProcessList::AtDelete(int16_t i) {
+  TInterruptsOff off;
+  if (i < 0 || i >= ItemCount) return;
+  for (int16_t j = i; j + 1 < ItemCount; ++j) Items[j] = Items[j + 1];
+  --ItemCount;
+  if (this == SystemTable) MarkRunSetStale();
+}
+
+int16_t TSystemTable::Insert(TProcess* p) {
+  TInterruptsOff off;
+  int16_t i = 0;
+  while (i < Count() && At(i)->Priority < p->Priority) ++i;
+  return AtInsert(i, p) ? i : -1;
+}
+
+TProcess* TSystemTable::FindByName(const char* name) const {
+  // The first character settles most mismatches without a call.
+  for (int16_t i = 0; i < Count(); ++i) {
+    const char* candidate = At(i)->Name.get();
+    if (candidate[0] == name[0] && std::strcmp(candidate, name) == 0) return At(i);
+  }
+  return nullptr;
+}
+
+TSystemTable::~TSystemTable() {
+  // Each Delete removes its entry and shifts the others; a process whose
+  // Delete does nothing stays where it is and the walk steps over it.
+  int16_t i = 0;
+  while (i < Count()) {
+    TProcess* p = At(i);
+    LockSwitch();
+    p->Delete();
+    UnlockSwitch();
+    if (i < Count() && At(i) == p) ++i;
+  }
+  while (Count() > 0) {
+    TProcess* p = At(Count() - 1);
+    AtDelete(Count() - 1);
+    delete p;
+  }
+}
+
+void CopySystemTable(TProcessList*& list) {
+  TSwitchLocked locked;
+  if (list == nullptr && !LowMemory()) list = new (std::nothrow) TProcessList;
+  if (list == nullptr) return;
+  list->Clear();
+  if (SystemTable == nullptr) return;
+  for (int16_t i = 0; i < SystemTable->Count(); ++i) list->Append(SystemTable->At(i));
+}
+
+}  // namespace quorin

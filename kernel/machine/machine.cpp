@@ -1,0 +1,151 @@
+#include "kernel/machine/machine.h"
+
+#include <ctime>
+
+namespace quorin {
+
+TMachine* ActiveMachine = nullptr;
+TMachine* volatile TMachine::Interrupting = nullptr;
+
+void UseMachine(TMachine& machine) { ActiveMachine = &machine; }
+
+namespace {
+
+// What an unused software interrupt does: nothing, like an IRET vector.
+void NoHandler() {}
+
+}  // namespace
+
+TMachine::TMachine() {
+  Vectors[int(TVector::Timer)] = &TMachine::BiosTimerHandler;
+  Vectors[int(TVector::SoftTick)] = &NoHandler;
+  Vectors[int(TVector::Yield)] = &NoHandler;
+  Vectors[int(TVector::Dispatch)] = &NoHandler;
+}
+
+QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(TFlowPlace place) {
+  if (Line.Enabled == 0) {
+    Line.Pending = 1;
+    return;
+  }
+  // Interrupts go off before anything else is recorded: a nested tick from
+  // here on is only held pending and cannot overwrite the answer.
+  Line.Enabled = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Interrupting = this;
+  Place = place;
+  Vectors[int(TVector::Timer)]();
+  // A tick held meanwhile interrupts the same flow at the same place: a
+  // flow in foreign code must not be switched by it.
+  EnableInterruptsAt(place);
+}
+
+QUORIN_SWITCH_SECTION void TMachine::RetryInterrupt(TFlowPlace place) {
+  if (Line.Enabled == 0 || RetryHandler == nullptr) return;
+  Line.Enabled = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Interrupting = this;
+  Place = place;
+  RetryHandler();
+  EnableInterruptsAt(place);
+}
+
+QUORIN_SWITCH_SECTION void TMachine::EnableInterruptsAt(TFlowPlace place) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Line.Enabled = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  while (Line.Pending != 0) DeliverPending(place);
+}
+
+QUORIN_SWITCH_SECTION void TMachine::DeliverPending(TFlowPlace place) {
+  // The held tick is taken before interrupts go off: a tick that comes
+  // between the two is then delivered at once (it lands in this section and
+  // switches nothing) instead of being held and wiped out with this one.
+  Line.Pending = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Line.Enabled = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Interrupting = this;
+  Place = place;
+  Vectors[int(TVector::Timer)]();
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  Line.Enabled = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+int TMachine::InterruptPathCode(const void** out, int room) {
+  TMachine* m = Interrupting != nullptr ? Interrupting : ActiveMachine;
+  if (m == nullptr || room < 5) return 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  out[0] = reinterpret_cast<const void*>(&TMachine::BiosTimerHandler);
+  out[1] = reinterpret_cast<const void*>(m->*(&TMachine::TimerInterrupt));
+  out[2] = reinterpret_cast<const void*>(m->*(&TMachine::RetryInterrupt));
+  out[3] = reinterpret_cast<const void*>(m->*(&TMachine::EnableInterruptsAt));
+  out[4] = reinterpret_cast<const void*>(m->*(&TMachine::DeliverPending));
+#pragma GCC diagnostic pop
+  return 5;
+}
+
+void TMachine::SetTimerDivisor(uint16_t divisor) {
+  Divisor = divisor;
+  ProgramTimer(divisor);
+}
+
+QUORIN_SWITCH_SECTION void TMachine::BiosTimerHandler() {
+  TMachine* m = Interrupting;
+  (m != nullptr ? *m : Machine()).AdvanceBiosTick();
+}
+
+void TMachine::AdvanceBiosTick() { BiosTickCount = BiosTickCount + 1; }
+
+namespace {
+
+// Milliseconds of DOS time per BIOS tick: the BIOS assumes the standard
+// rate, 65536 / 1193180 s per tick. In 1/1000 ms to keep the sum exact enough.
+constexpr uint64_t kMicroMsPerTick = 65536ull * 1000ull * 1000ull / kTimerInputHz;  // 54925
+
+}  // namespace
+
+TClockTime TMachine::DosTime() const {
+  const uint64_t elapsed = uint64_t(BiosTickCount - DosBaseTicks) * kMicroMsPerTick / 1000u;
+  return TimeFromMs(int32_t((uint64_t(DosBaseMs) + elapsed) % kMsPerDay));
+}
+
+TClockDate TMachine::DosDate() const {
+  const uint64_t elapsed = uint64_t(BiosTickCount - DosBaseTicks) * kMicroMsPerTick / 1000u;
+  return CivilFromDays(DosBaseDay + int32_t((uint64_t(DosBaseMs) + elapsed) / kMsPerDay));
+}
+
+void TMachine::SetDosTime(TClockTime t, uint8_t hundredths) {
+  const TClockDate today = DosDate();
+  DosBaseDay = DaysFromCivil(today);
+  DosBaseMs = MsOfDay(t) + int32_t(hundredths) * 10;
+  DosBaseTicks = BiosTickCount;
+}
+
+void TMachine::SetDosDate(TClockDate d) {
+  const TClockTime now = DosTime();
+  DosBaseDay = DaysFromCivil(d);
+  DosBaseMs = MsOfDay(now);
+  DosBaseTicks = BiosTickCount;
+}
+
+void TMachine::SpeakerOn(uint16_t hz) {
+  Tone = hz;
+  SoundSpeaker(hz);
+}
+
+uint64_t TMachine::ProcessorNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return uint64_t(ts.tv_sec) * 1'000'000'000u + uint64_t(ts.tv_nsec);
+}
+
+void TMachine::SpeakerOff() {
+  Tone = 0;
+  SoundSpeaker(0);
+}
+
+}  // namespace quorin

@@ -1,0 +1,248 @@
+#pragma once
+// The machine the kernel runs on: interrupt flag, interrupt vectors, interval
+// timer, BIOS tick count, DOS busy word, real-time clock, DOS date and time,
+// heap figures, speaker, Windows and mouse answers, idle halt.
+//
+// The kernel reaches the machine only through TMachine. Two machines exist:
+// TPosixMachine (machine_posix.h), which programs use, and TSimMachine
+// (machine_sim.h), whose time and answers a test controls. What every machine
+// shares (the interrupt flag with its pending tick, the vector table, the
+// BIOS tick count and the DOS clock derived from it) lives here, so that
+// both behave the same and the hot paths need no virtual call.
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+
+#include "kernel/calendar.h"
+#include "kernel/machine/tick_decision.h"
+
+namespace quorin {
+
+// Interrupt vectors the kernel takes over: the timer interrupt (08h) and the
+// software interrupts 80h (tick), 81h (yield) and 82h (dispatch).
+enum class TVector : uint8_t { Timer = 0, SoftTick = 1, Yield = 2, Dispatch = 3 };
+constexpr int kVectorCount = 4;
+using THandler = void (*)();
+
+constexpr uint32_t kTimerInputHz = 1193180;  // interval timer input clock
+constexpr uint16_t kStandardDivisor = 0;     // 0 means 65536: about 18.2 Hz
+
+// Real-time clock readings; a reading taken during an update must be
+// taken again.
+struct TRtcTime {
+  TClockTime Time;
+  bool UpdateInProgress = false;
+};
+struct TRtcDate {
+  TClockDate Date;
+  bool UpdateInProgress = false;
+};
+
+// Finds the name of the process whose stack holds a faulting address or
+// stack pointer; nullptr when none does. Must be async-signal-safe.
+using TFaultLocator = const char* (*)(const void* faultAddress, const void* stackPointer);
+
+class TMachine {
+ public:
+  TMachine();
+  virtual ~TMachine() = default;
+  TMachine(const TMachine&) = delete;
+  TMachine& operator=(const TMachine&) = delete;
+
+  // Prepares the machine for the kernel (idempotent): starts the interval
+  // timer at the standard rate and takes the clocks from the host.
+  virtual void Open() = 0;
+
+  // --- Interrupt flag. A timer interrupt raised while interrupts are off is
+  // held pending and delivered the moment they are enabled again. ---
+  // The flag and the held tick side by side, for the yield's switch, which
+  // turns interrupts on in the flow it resumes (offsets in yield_frame.h).
+  struct TInterruptLine {
+    volatile std::sig_atomic_t Enabled = 1;
+    volatile std::sig_atomic_t Pending = 0;
+  };
+  TInterruptLine& InterruptLine() { return Line; }
+  bool InterruptsEnabled() const { return Line.Enabled != 0; }
+  // Disables interrupts; returns whether they were enabled.
+  bool DisableInterrupts() {
+    const bool was = Line.Enabled != 0;
+    Line.Enabled = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return was;
+  }
+  void RestoreInterrupts(bool wasEnabled) {
+    if (wasEnabled) EnableInterrupts();
+  }
+  // A held tick is delivered as interrupting the caller, which runs the
+  // program's own code. (The tick's own handler path re-enables through
+  // EnableInterruptsAt, in the section quorin_switch.)
+  void EnableInterrupts() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    Line.Enabled = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    while (Line.Pending != 0) DeliverPending(TFlowPlace::Safe);
+  }
+
+  // --- Interrupt vectors. ---
+  THandler GetVector(TVector v) const { return Vectors[int(v)]; }
+  void SetVector(TVector v, THandler h) { Vectors[int(v)] = h; }
+  // A software interrupt: calls the vector with interrupts off and restores
+  // the caller's interrupt state afterwards.
+  void Interrupt(TVector v) {
+    const bool was = EnterInterrupt();
+    Vectors[int(v)]();
+    RestoreInterrupts(was);
+  }
+  // The two halves around a software interrupt's handler, for a caller that
+  // runs the handler itself when the vector holds the one it knows: the
+  // first disables interrupts, marks this machine as the interrupting one
+  // and the interrupted flow as standing in own code, and returns whether
+  // interrupts were enabled; RestoreInterrupts(that) is the second.
+  bool EnterInterrupt() {
+    const bool was = DisableInterrupts();
+    Interrupting = this;
+    Place = TFlowPlace::Safe;
+    return was;
+  }
+  // The timer's interrupt line; place: where the interrupted flow stood. A
+  // tick that comes while interrupts are off is held and delivered when they
+  // come on again, as interrupting the flow that enables them: at the tail of
+  // a tick's own handler, that is the flow the tick interrupted.
+  void TimerInterrupt(TFlowPlace place);
+  // A retry: the machine was asked (ArmRetry) to look again shortly whether
+  // the switch a deferred tick left due can be made. Runs the retry handler
+  // with interrupts off; dropped while they are off. It is no tick: nothing
+  // is counted.
+  void RetryInterrupt(TFlowPlace place);
+  void SetRetryHandler(THandler h) { RetryHandler = h; }
+  // Asks for one retry interrupt in a short while (the POSIX machine: a
+  // one-shot timer of kRetryPeriodNs; the simulated machine records it).
+  virtual void ArmRetry() = 0;
+  // Where the flow that the interrupt in progress interrupted stood.
+  TFlowPlace InterruptedPlace() const { return Place; }
+
+  // --- Interval timer channel 0. ---
+  void SetTimerDivisor(uint16_t divisor);
+  uint16_t TimerDivisor() const { return Divisor; }
+
+  // --- BIOS: tick count advanced by the BIOS timer handler, the initial
+  // timer vector. ---
+  uint32_t BiosTicks() const { return BiosTickCount; }
+  // Advances the tick count of the machine whose interrupt is being
+  // delivered, whichever machine the kernel uses.
+  static void BiosTimerHandler();
+
+  // --- DOS busy word: non-zero while the interrupted flow must not be
+  // switched (it stood outside safe code, a busy count is raised, or a test
+  // holds a value). Whether a tick switches is decided by MayTickSwitch. ---
+  uint16_t DosBusy() const {
+    return uint16_t(HeldBusy | (Place != TFlowPlace::Safe ? 0x0001 : 0) | (BusyCount != 0 ? 0x0100 : 0));
+  }
+  // True while a busy count or a held busy word says no switch may happen,
+  // whatever flow was last interrupted.
+  bool BusyHeld() const { return HeldBusy != 0 || BusyCount != 0; }
+  // Brackets code that the tick must never switch away from (nestable).
+  void BeginBusy() { BusyCount = BusyCount + 1; }
+  void EndBusy() {
+    if (BusyCount > 0) BusyCount = BusyCount - 1;
+  }
+
+  // --- Real-time clock: local time of day and date, lock-free. ---
+  virtual TRtcTime ReadRtcTime() = 0;
+  virtual TRtcDate ReadRtcDate() = 0;
+
+  // --- DOS date and time: a software clock advanced by the BIOS tick count
+  // at the standard rate's pace, so it runs fast while the timer is
+  // reprogrammed; setting it re-bases it. ---
+  void SetDosTime(TClockTime t, uint8_t hundredths);
+  void SetDosDate(TClockDate d);
+  TClockTime DosTime() const;
+  TClockDate DosDate() const;
+
+  // --- Host answers. ---
+  virtual bool WindowsEnhanced() = 0;
+  virtual bool ResetMouse() = 0;
+
+  // --- PC speaker; the tone in force is always observable (0: off). ---
+  void SpeakerOn(uint16_t hz);
+  void SpeakerOff();
+  uint16_t SpeakerTone() const { return Tone; }
+
+  // --- Heap figures in bytes. ---
+  virtual uint32_t HeapFree() = 0;
+  virtual uint32_t HeapLargestBlock() = 0;
+
+  // The processor time of the program's flows so far, in nanoseconds: it
+  // advances only while this program runs on the processor (not while the
+  // host runs others), whichever of its processes that is. Never yields.
+  virtual uint64_t ProcessorNs();
+
+  // Counts the iterations of a loop that re-reads the BIOS tick count over
+  // one standard tick (the machine's speed measure).
+  virtual uint32_t CountTickLoop() = 0;
+
+  // Idle halt: waits until the next tick or until fd is readable (fd -1:
+  // the tick only), never longer than one tick. Call with interrupts
+  // enabled; a tick that lands meanwhile may switch away from the caller.
+  // True when the wait saw fd readable, hung up or in error (so a caller
+  // learns of input without asking again); false after a tick or time-out.
+  virtual bool Halt(int wakeFd) = 0;
+
+  // The stack-overflow reporter asks this who owns a faulting stack.
+  void SetFaultLocator(TFaultLocator locator) { Locator = locator; }
+
+ protected:
+  virtual void ProgramTimer(uint16_t divisor) = 0;
+  virtual void SoundSpeaker(uint16_t hz) = 0;  // 0: silence
+  void AdvanceBiosTick();
+  void SetHeldBusy(uint16_t word) { HeldBusy = word; }
+  TFaultLocator Locator = nullptr;
+
+ protected:
+  // Entry points of the interrupt path the machine runs before interrupts
+  // go off and after they come on again (see TPosixMachine::HandlerPathCode).
+  static int InterruptPathCode(const void** out, int room);
+  void EnableInterruptsAt(TFlowPlace place);
+  void DeliverPending(TFlowPlace place);
+
+ private:
+  // The machine whose interrupt runs (the BIOS handler advances its count).
+  static TMachine* volatile Interrupting;
+
+  TInterruptLine Line;
+  volatile TFlowPlace Place = TFlowPlace::Safe;
+  THandler RetryHandler = nullptr;
+  volatile uint32_t BiosTickCount = 0;
+  volatile uint32_t BusyCount = 0;
+  uint16_t HeldBusy = 0;
+  uint16_t Divisor = kStandardDivisor;
+  uint16_t Tone = 0;
+  THandler Vectors[kVectorCount];
+  // DOS clock base: a moment given as a day number and milliseconds of the
+  // day, and the BIOS tick count at that moment.
+  int32_t DosBaseDay = 0;
+  int32_t DosBaseMs = 0;
+  uint32_t DosBaseTicks = 0;
+};
+
+// The machine the kernel uses. UseMachine selects it before KernelInit; when
+// none was selected KernelInit takes the POSIX machine.
+void UseMachine(TMachine& machine);
+TMachine& DefaultMachine();  // selects the POSIX machine
+extern TMachine* ActiveMachine;
+inline TMachine& Machine() { return ActiveMachine != nullptr ? *ActiveMachine : DefaultMachine(); }
+
+// Interrupts off for the lifetime of the object; the previous state comes
+// back at its end.
+class TInterruptsOff {
+ public:
+  TInterruptsOff() : Was(Machine().DisableInterrupts()) {}
+  ~TInterruptsOff() { Machine().RestoreInterrupts(Was); }
+  TInterruptsOff(const TInterruptsOff&) = delete;
+  TInterruptsOff& operator=(const TInterruptsOff&) = delete;
+
+ private:
+  bool Was;
+};
+
+}  // namespace quorin

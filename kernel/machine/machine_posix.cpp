@@ -1,0 +1,422 @@
+#include "kernel/machine/machine_posix.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <linux/kd.h>
+#include <malloc.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "kernel/dispatcher.h"
+#include "kernel/fatal.h"
+#include "kernel/stack.h"
+#include "kernel/switch/tick_signal.h"
+
+#if defined(QUORIN_ASAN)
+// The sanitizer's allocator keeps its own figures (gcc ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Bounds of the section that holds the timer handler and the switch
+// routines, set by the linker.
+extern "C" const char __start_quorin_switch[];
+extern "C" const char __stop_quorin_switch[];
+
+namespace quorin {
+
+namespace {
+
+// The machine is never destroyed: a tick may come at any moment until the
+// program ends, and the handler needs it.
+alignas(TPosixMachine) std::byte InstanceStorage[sizeof(TPosixMachine)];
+TPosixMachine* Instance = nullptr;
+
+TPosixMachine& TheMachine() {
+  if (Instance == nullptr) Instance = new (InstanceStorage) TPosixMachine;
+  return *Instance;
+}
+
+constexpr int kTimerSignalOffset = 2;  // the timer signal is SIGRTMIN + 2
+constexpr std::size_t kAltStackBytes = 64 * 1024;
+// How far below the halting frame the halted flow's stack pointer may lie.
+constexpr std::ptrdiff_t kHaltZone = 64 * 1024;
+constexpr int64_t kNsPerSecond = 1000000000;
+
+alignas(16) std::byte AltStack[kAltStackBytes];
+uint64_t TimerSignalSet = 0;  // the timer signal alone, as the system's mask word
+
+}  // namespace
+
+volatile std::sig_atomic_t TickSignalClosed = 0;
+
+namespace {
+struct sigaction PreviousSegv {};
+struct sigaction PreviousBus {};
+
+QUORIN_SWITCH_SECTION void TimerSignalHandler(int, siginfo_t* info, void* context) {
+  const int savedErrno = errno;
+  Instance->OnTimerSignal(info, context);
+  errno = savedErrno;
+}
+
+void FaultHandler(int signal, siginfo_t* info, void* context) {
+  const auto* uc = static_cast<const ucontext_t*>(context);
+  Instance->OnFault(info->si_addr, reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RSP]));
+  // Not a stack overflow: the previous handler (or the default action) takes
+  // the fault when the instruction runs again.
+  sigaction(signal, signal == SIGSEGV ? &PreviousSegv : &PreviousBus, nullptr);
+}
+
+// The executable segments of the main executable (the first object
+// dl_iterate_phdr reports) and of the module that holds Anchor.
+struct TOwnQuery {
+  uintptr_t Anchor = 0;
+  TCodeMap* Map = nullptr;
+  bool First = true;
+};
+
+int FindOwnText(dl_phdr_info* info, std::size_t, void* data) {
+  auto* q = static_cast<TOwnQuery*>(data);
+  TCodeRange text{UINTPTR_MAX, 0};
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD || (ph.p_flags & PF_X) == 0) continue;
+    const uintptr_t low = info->dlpi_addr + ph.p_vaddr;
+    text.Low = std::min(text.Low, low);
+    text.High = std::max(text.High, uintptr_t(low + ph.p_memsz));
+  }
+  if ((q->First || text.Holds(q->Anchor)) && text.Low < text.High && !q->Map->OwnCode(text.Low))
+    q->Map->AddOwn(text);
+  q->First = false;
+  return 0;
+}
+
+// Routines a tick must never switch inside: if one lies in own code the
+// program was linked so that the decision cannot tell it apart.
+constexpr const char* kNonReentrantRoutines[] = {
+    "malloc", "free", "calloc", "realloc", "_Znwm", "_ZdlPv", "_ZdlPvm", "fprintf", "fwrite", "fputs",
+    "fflush", "printf", "pthread_mutex_lock", "pthread_mutex_unlock", "__cxa_allocate_exception",
+    "__cxa_throw", "_Unwind_RaiseException",
+};
+
+// Adds the frame rules of each reentrant routine: the definition own code
+// calls (which may be a sanitizer's wrapper) and the C or maths library's
+// own, each followed through a leading jump to the body behind it.
+void AddReentrantRoutines(TCodeMap& map) {
+  void* libraries[] = {RTLD_DEFAULT, dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD),
+                       dlopen("libm.so.6", RTLD_LAZY | RTLD_NOLOAD)};
+  TFrameRule rules[64];
+  for (std::size_t i = 0; i < kReentrantRoutineCount; ++i) {
+    for (void* library : libraries) {
+      if (library == nullptr) continue;
+      const auto* code = static_cast<const uint8_t*>(dlsym(library, kReentrantRoutines[i]));
+      for (int hop = 0; code != nullptr && hop < 3; ++hop) {
+        if (map.OwnCode(reinterpret_cast<uintptr_t>(code))) break;
+        const int n = FrameRulesOf(code, rules, int(sizeof rules / sizeof rules[0]));
+        if (n > 0) map.AddRules(rules, n);
+        // endbr64, then a jump to the body: follow it.
+        const uint8_t* at = code;
+        if (at[0] == 0xf3 && at[1] == 0x0f && at[2] == 0x1e && at[3] == 0xfa) at += 4;
+        if (at[0] != 0xe9) break;
+        int32_t rel;
+        std::memcpy(&rel, at + 1, sizeof rel);
+        code = at + 5 + rel;
+      }
+    }
+  }
+  for (std::size_t k = 1; k < sizeof libraries / sizeof libraries[0]; ++k)
+    if (libraries[k] != nullptr) dlclose(libraries[k]);
+}
+
+timespec PeriodOf(uint16_t divisor) {
+  const int64_t counts = divisor == 0 ? 65536 : divisor;
+  const int64_t ns = counts * kNsPerSecond / kTimerInputHz;
+  return timespec{time_t(ns / kNsPerSecond), long(ns % kNsPerSecond)};
+}
+
+int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * kNsPerSecond + t.tv_nsec; }
+
+}  // namespace
+
+TMachine& DefaultMachine() {
+  UseMachine(TheMachine());
+  return TheMachine();
+}
+
+TPosixMachine& PosixMachine() { return TheMachine(); }
+
+namespace {
+
+// At exit the timer stops: no tick may switch flows while the program's
+// objects are being destroyed.
+void StopTimerAtExit() { Instance->Shutdown(); }
+
+}  // namespace
+
+void TPosixMachine::Shutdown() {
+  DisableInterrupts();
+  if (TimerCreated) timer_delete(Timer);
+  if (RetryCreated) timer_delete(RetryTimer);
+  TimerCreated = false;
+  RetryCreated = false;
+}
+
+void TPosixMachine::MapCode() {
+  Code.Clear();
+  TOwnQuery own;
+  own.Anchor = reinterpret_cast<uintptr_t>(&TimerTick);
+  own.Map = &Code;
+  dl_iterate_phdr(&FindOwnText, &own);
+  Code.SetHandlerPath(TCodeRange{reinterpret_cast<uintptr_t>(__start_quorin_switch),
+                                 reinterpret_cast<uintptr_t>(__stop_quorin_switch)});
+  TNamedCode routines[sizeof kNonReentrantRoutines / sizeof kNonReentrantRoutines[0]];
+  int count = 0;
+  for (const char* name : kNonReentrantRoutines)
+    routines[count++] = TNamedCode{name, reinterpret_cast<uintptr_t>(dlsym(RTLD_DEFAULT, name))};
+  // Without a dynamic symbol table (a static program) the addresses the
+  // program itself uses are the ones that count.
+  routines[0].Address = routines[0].Address != 0 ? routines[0].Address : reinterpret_cast<uintptr_t>(&malloc);
+  routines[7].Address = routines[7].Address != 0 ? routines[7].Address : reinterpret_cast<uintptr_t>(&fprintf);
+  if (const char* inside = FirstOwnRoutine(Code, routines, count); inside != nullptr)
+    FatalStop("Quorin kernel: the program's own code holds the runtime routine the tick must never switch "
+              "inside (link the C and C++ runtimes as shared libraries): ",
+              inside);
+  AddReentrantRoutines(Code);
+}
+
+void TPosixMachine::Open() {
+  if (Opened) return;
+  Opened = true;
+  MapCode();
+
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  UtcOffsetSeconds = local.tm_gmtoff;
+
+  SignalNumber = SIGRTMIN + kTimerSignalOffset;
+  struct sigaction tick {};
+  tick.sa_sigaction = &TimerSignalHandler;
+  tick.sa_flags = SA_SIGINFO | SA_RESTART;  // blocked while its handler runs (OnTimerSignal)
+  sigemptyset(&tick.sa_mask);
+  sigaction(SignalNumber, &tick, nullptr);
+  TimerSignalSet = uint64_t(1) << (SignalNumber - 1);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SignalNumber);
+  sigset_t normal;
+  sigprocmask(SIG_UNBLOCK, &unblock, &normal);
+  sigdelset(&normal, SignalNumber);
+  std::memcpy(&NormalMask, &normal, sizeof NormalMask);
+
+  stack_t alt{};
+  alt.ss_sp = AltStack;
+  alt.ss_size = kAltStackBytes;
+  sigaltstack(&alt, nullptr);
+  struct sigaction fault {};
+  fault.sa_sigaction = &FaultHandler;
+  fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&fault.sa_mask);
+  sigaddset(&fault.sa_mask, SignalNumber);  // no tick inside the fault handler
+  sigaction(SIGSEGV, &fault, &PreviousSegv);
+  sigaction(SIGBUS, &fault, &PreviousBus);
+
+  // Each timer's value tells its signals from any other sender's.
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = SignalNumber;
+  event._sigev_un._tid = gettid();  // the field glibc leaves unnamed
+  event.sigev_value.sival_ptr = &Timer;
+  TimerCreated = timer_create(CLOCK_MONOTONIC, &event, &Timer) == 0;
+  event.sigev_value.sival_ptr = &RetryTimer;
+  RetryCreated = timer_create(CLOCK_MONOTONIC, &event, &RetryTimer) == 0;
+  timespec resolution{};
+  FastTimer = TimerCreated && clock_getres(CLOCK_MONOTONIC, &resolution) == 0 &&
+              Nanoseconds(resolution) <= kNsPerSecond / 1000;
+
+  SetDosDate(ReadRtcDate().Date);
+  SetDosTime(ReadRtcTime().Time, 0);
+  SetTimerDivisor(kStandardDivisor);
+  atexit(&StopTimerAtExit);
+}
+
+QUORIN_SWITCH_SECTION TFlowPlace TPosixMachine::PlaceOf(const void* context) const {
+  const auto* uc = static_cast<const ucontext_t*>(context);
+  TInterruptedState state;
+  state.Pc = uintptr_t(uc->uc_mcontext.gregs[REG_RIP]);
+  state.Sp = uintptr_t(uc->uc_mcontext.gregs[REG_RSP]);
+  state.Fp = uintptr_t(uc->uc_mcontext.gregs[REG_RBP]);
+  // Inside another signal handler the blocked signals and the stack belong
+  // to that handler's moment: another flow must not inherit them.
+  uint64_t mask;
+  __builtin_memcpy(&mask, &uc->uc_sigmask, sizeof mask);
+  const auto alt = reinterpret_cast<uintptr_t>(AltStack);
+  if (mask != NormalMask || (state.Sp >= alt && state.Sp - alt < kAltStackBytes)) return TFlowPlace::Handler;
+  const TFlowPlace place = Code.PlaceOf(state);
+  if (place != TFlowPlace::Foreign) return place;
+  // The idle halt waits in the runtime yet holds no lock.
+  const auto halted = reinterpret_cast<uintptr_t>(HaltFrame);
+  return halted != 0 && state.Sp < halted && halted - state.Sp < uintptr_t(kHaltZone) ? TFlowPlace::Safe
+                                                                                     : TFlowPlace::Foreign;
+}
+
+// The handler runs with the timer signal blocked (tick_signal.h): a tick of
+// the machine's own timers marks it so, and a switch it makes into a
+// context outside any handler opens it there. Its return gives the
+// interrupted code its own mask back, in which the signal is open (it could
+// not have come otherwise).
+QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const siginfo_t* info, const void* context) {
+  if (info->si_code != SI_TIMER) return;  // sent by someone, not by a timer
+  const bool tick = info->si_value.sival_ptr == &Timer;
+  if (!tick && info->si_value.sival_ptr != &RetryTimer) return;
+  TickSignalClosed = 1;
+  if (tick)
+    TimerInterrupt(PlaceOf(context));
+  else
+    RetryInterrupt(PlaceOf(context));
+  TickSignalClosed = 0;
+}
+
+// The system call itself, not the C library's wrapper, so that a tick that
+// comes at its return lands in this section.
+QUORIN_SWITCH_SECTION void OpenTickSignal() {
+  TickSignalClosed = 0;
+  long result = SYS_rt_sigprocmask;
+  register long setSize asm("r10") = sizeof TimerSignalSet;
+  asm volatile("syscall"
+               : "+a"(result)
+               : "D"(long(SIG_UNBLOCK)), "S"(&TimerSignalSet), "d"(0L), "r"(setSize)
+               : "rcx", "r11", "memory");
+}
+
+void TPosixMachine::ArmRetry() {
+  if (!RetryCreated) return;
+  itimerspec once{};
+  once.it_value.tv_nsec = kRetryPeriodNs;
+  timer_settime(RetryTimer, 0, &once, nullptr);
+}
+
+int TPosixMachine::HandlerPathCode(const void** out, int room) {
+  TPosixMachine& m = TheMachine();
+  const TCodeMap& map = m.Code;
+  const void* code[16];
+  int n = 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  // Member functions by address (a GCC extension, here only to check them).
+  code[n++] = reinterpret_cast<const void*>(&TimerSignalHandler);
+  code[n++] = reinterpret_cast<const void*>(&MayTickSwitch);
+  code[n++] = reinterpret_cast<const void*>(m.*(&TPosixMachine::OnTimerSignal));
+  code[n++] = reinterpret_cast<const void*>(m.*(&TPosixMachine::PlaceOf));
+  code[n++] = reinterpret_cast<const void*>(map.*(&TCodeMap::PlaceOf));
+  code[n++] = reinterpret_cast<const void*>(map.*(&TCodeMap::OwnCode));
+  code[n++] = reinterpret_cast<const void*>(map.*(&TCodeMap::RuleFor));
+#pragma GCC diagnostic pop
+  n += InterruptPathCode(code + n, int(sizeof code / sizeof code[0]) - n);
+  const int count = std::min(n, room);
+  for (int i = 0; i < count; ++i) out[i] = code[i];
+  return count;
+}
+
+void TPosixMachine::OnFault(const void* address, const void* sp) {
+  const char* name = Locator != nullptr ? Locator(address, sp) : nullptr;
+  if (name != nullptr) FatalStop("Stack overflow in process ", name);
+}
+
+void TPosixMachine::ProgramTimer(uint16_t divisor) {
+  if (!TimerCreated) return;
+  itimerspec next{};
+  next.it_interval = PeriodOf(divisor);
+  next.it_value = next.it_interval;
+  // Keep the phase: the tick in flight comes on time unless the new period
+  // is shorter.
+  itimerspec current{};
+  if (timer_gettime(Timer, &current) == 0) {
+    const int64_t left = Nanoseconds(current.it_value);
+    if (left > 0 && left < Nanoseconds(next.it_interval)) next.it_value = current.it_value;
+  }
+  timer_settime(Timer, 0, &next, nullptr);
+}
+
+TRtcTime TPosixMachine::ReadRtcTime() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t local = int64_t(now.tv_sec) + UtcOffsetSeconds;
+  const int64_t secondOfDay = (local % 86400 + 86400) % 86400;
+  return TRtcTime{TimeFromMs(int32_t(secondOfDay * 1000)), false};
+}
+
+TRtcDate TPosixMachine::ReadRtcDate() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t local = int64_t(now.tv_sec) + UtcOffsetSeconds;
+  const int64_t day = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+  return TRtcDate{CivilFromDays(int32_t(day)), false};
+}
+
+uint32_t TPosixMachine::HeapFree() {
+#if defined(QUORIN_ASAN)
+  std::size_t used = __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  std::size_t used = info.uordblks + info.hblkhd;
+#endif
+  used += StackBytesInUse();
+  return used >= kHeapBudget ? 0 : uint32_t(kHeapBudget - used);
+}
+
+uint32_t TPosixMachine::CountTickLoop() {
+  // Needs the timer running and interrupts enabled: the BIOS tick count must
+  // advance. Without a timer there is nothing to count.
+  if (!TimerCreated || !InterruptsEnabled()) return 0;
+  const uint32_t first = BiosTicks();
+  while (BiosTicks() == first) {
+  }
+  const uint32_t start = BiosTicks();
+  uint32_t iterations = 0;
+  while (BiosTicks() == start) ++iterations;
+  return iterations;
+}
+
+uint64_t TPosixMachine::ProcessorNs() {
+  timespec ts{};
+  long result;
+  // The system call itself, not the C runtime's wrapper: the address a tick
+  // interrupts is then the program's own, and errno is left alone.
+  asm volatile("syscall"
+               : "=a"(result)
+               : "0"(long(SYS_clock_gettime)), "D"(long(CLOCK_THREAD_CPUTIME_ID)), "S"(&ts)
+               : "rcx", "r11", "memory");
+  if (result != 0) return TMachine::ProcessorNs();
+  return uint64_t(ts.tv_sec) * 1'000'000'000u + uint64_t(ts.tv_nsec);
+}
+
+bool TPosixMachine::Halt(int wakeFd) {
+  HaltFrame = static_cast<const std::byte*>(__builtin_frame_address(0));
+  pollfd fd{wakeFd, POLLIN, 0};
+  const timespec tick = PeriodOf(TimerDivisor());
+  const int savedErrno = errno;
+  const int ready = ppoll(wakeFd >= 0 ? &fd : nullptr, wakeFd >= 0 ? 1 : 0, &tick, nullptr);
+  errno = savedErrno;
+  HaltFrame = nullptr;
+  return ready > 0 && fd.revents != 0;
+}
+
+void TPosixMachine::SoundSpeaker(uint16_t hz) {
+  // Works on a virtual console; anywhere else the speaker stays silent.
+  const int savedErrno = errno;
+  ioctl(STDOUT_FILENO, KIOCSOUND, hz == 0 ? 0 : int(kTimerInputHz / hz));
+  errno = savedErrno;
+}
+
+}  // namespace quorin

@@ -1,0 +1,120 @@
+#pragma once
+// The POSIX machine: the machine programs run on.
+//
+// Interval timer: a POSIX timer on CLOCK_MONOTONIC whose period is
+// divisor / 1193180 s. It delivers the real-time signal SIGRTMIN + 2 to the
+// program's own thread (SIGEV_THREAD_ID). A real-time signal rather than
+// SIGALRM: SIGALRM belongs to alarm() and to whatever library uses it, while
+// the real-time signals above SIGRTMIN are left to the application, and the
+// thread-directed delivery keeps the tick on the one thread all flows run on.
+// The handler (SA_SIGINFO | SA_NODEFER | SA_RESTART, errno saved and
+// restored) is the timer interrupt: it runs on the interrupted flow's stack
+// and the kernel may switch right there.
+//
+// Where a tick found the flow (the answer MayTickSwitch takes, in
+// kernel/tick_decision.h): Safe in the program's own code (the main
+// executable's text, and the kernel's module if it is a shared library), in
+// a reentrant memory, string or maths routine of the runtime that own code
+// called (its caller found exactly from the routine's unwind table), and in
+// the idle halt; Handler inside the section quorin_switch (the timer handler,
+// the decision, the switch routines) or when the interrupted signal mask is
+// not the program's normal one (another signal handler runs) or the flow
+// stood on the alternate signal stack; Foreign anywhere else (the allocator,
+// stdio, the loader, libstdc++: they may hold locks). A deferred tick asks
+// for retries every kRetryPeriodNs until the switch can be made.
+//
+// Only the machine's own timers are taken as interrupts: a signal is a tick
+// when it comes from a POSIX timer (SI_TIMER) with the tick timer's value,
+// a retry with the retry timer's; whatever else sends SIGRTMIN + 2 is
+// ignored.
+//
+// At start the machine checks that the allocator, operator new, stdio and
+// the mutex routines lie outside its own code (a program linked with
+// -static or -static-libstdc++ would make them pre-emptible) and stops with
+// a message naming the first that does not.
+//
+// Stack overflow: SIGSEGV and SIGBUS are handled on an alternate signal
+// stack; a fault in a process's guard page (or with the stack pointer there)
+// stops the program with "Stack overflow in process <name>".
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+#include "kernel/machine/machine.h"
+
+namespace quorin {
+
+// The heap budget of a program: big enough for a full table of processes
+// with their stacks, small enough for the memory indicator's 7 digits.
+constexpr uint32_t kHeapBudget = 9u * 1024u * 1024u;
+
+// How soon a tick that had to defer its switch looks again. Short against
+// any tick period, so the switch comes soon after it becomes safe; long
+// against a signal's cost (a few microseconds). Retries run only while a
+// switch to another flow is due, never for a lone hog that would be chosen
+// again anyway.
+constexpr long kRetryPeriodNs = 20000;
+
+class TPosixMachine final : public TMachine {
+ public:
+  TPosixMachine() = default;
+
+  void Open() override;
+
+  TRtcTime ReadRtcTime() override;
+  TRtcDate ReadRtcDate() override;
+  bool WindowsEnhanced() override { return !FastTimer; }
+  // The mouse answer comes from the user interface layer, which knows the
+  // terminal: it installs a probe; without one there is no mouse.
+  bool ResetMouse() override { return MouseProbe != nullptr && MouseProbe(); }
+  void SetMouseProbe(bool (*probe)()) { MouseProbe = probe; }
+  uint32_t HeapFree() override;
+  uint32_t HeapLargestBlock() override { return HeapFree(); }
+  uint32_t CountTickLoop() override;
+  // The program's thread's processor clock, read by a system call made from
+  // the program's own code, so that a tick landing in the read may still
+  // switch (a tick inside the C runtime may not).
+  uint64_t ProcessorNs() override;
+  bool Halt(int wakeFd) override;
+  void ArmRetry() override;
+
+  // Stops the timer for good, with interrupts off (done at exit).
+  void Shutdown();
+
+  int TimerSignal() const { return SignalNumber; }
+  // The timer signal's handler body (public for the handler function only).
+  void OnTimerSignal(const siginfo_t* info, const void* context);
+  void OnFault(const void* address, const void* sp);
+  // Where a tick with this signal context found the flow.
+  TFlowPlace PlaceOf(const void* context) const;
+  const TCodeMap& CodeMap() const { return Code; }
+  // Entry points of the code a tick runs before interrupts are off and
+  // after they are on again; all must lie in the section quorin_switch.
+  static int HandlerPathCode(const void** out, int room);
+
+ protected:
+  void ProgramTimer(uint16_t divisor) override;
+  void SoundSpeaker(uint16_t hz) override;
+
+ private:
+  void MapCode();
+
+  bool Opened = false;
+  bool FastTimer = false;
+  bool TimerCreated = false;
+  bool RetryCreated = false;
+  timer_t Timer{};
+  timer_t RetryTimer{};
+  int SignalNumber = 0;
+  int64_t UtcOffsetSeconds = 0;
+  uint64_t NormalMask = 0;  // the thread's signal mask outside any handler
+  TCodeMap Code;
+  // The stack position of a flow halted in Halt, nullptr when none is.
+  const std::byte* volatile HaltFrame = nullptr;
+  bool (*MouseProbe)() = nullptr;
+};
+
+TPosixMachine& PosixMachine();
+
+}  // namespace quorin

@@ -1,0 +1,108 @@
+#include "kernel/machine/tick_decision.h"
+
+namespace quorin {
+
+// Memory, string and maths routines of the C runtime. Each keeps nothing
+// between calls, takes no lock, allocates nothing and calls no other routine
+// that would (a maths routine's rare slow paths run in helpers of their own,
+// which are not listed and so stay foreign).
+const char* const kReentrantRoutines[] = {
+    "memcpy", "memmove", "memset", "memcmp", "memchr", "memrchr", "mempcpy", "bcmp",
+    "strlen", "strnlen", "strcmp", "strncmp", "strchr", "strrchr", "strchrnul", "strcpy",
+    "strncpy", "stpcpy", "strcat", "strncat", "strspn", "strcspn", "strpbrk", "strstr",
+    "wmemset", "wmemcpy", "wmemmove", "wcslen", "wcscmp", "wcschr",
+    "sin", "cos", "tan", "asin", "acos", "atan", "atan2", "sinh", "cosh", "tanh",
+    "exp", "exp2", "expm1", "log", "log2", "log10", "log1p", "pow", "sqrt", "cbrt",
+    "hypot", "fmod", "floor", "ceil", "round", "trunc", "lround", "modf", "frexp", "ldexp",
+    "sinf", "cosf", "tanf", "atan2f", "expf", "exp2f", "logf", "log2f", "powf", "sqrtf",
+};
+const std::size_t kReentrantRoutineCount = sizeof kReentrantRoutines / sizeof kReentrantRoutines[0];
+
+QUORIN_SWITCH_SECTION TTickAnswer MayTickSwitch(TFlowPlace place, bool busyHeld, bool switchLocked) {
+  if (place == TFlowPlace::Handler) return TTickAnswer::Hold;
+  if (switchLocked) return TTickAnswer::Refuse;
+  if (busyHeld || place == TFlowPlace::Foreign) return TTickAnswer::Defer;
+  return TTickAnswer::Switch;
+}
+
+void TCodeMap::Clear() {
+  OwnCount = 0;
+  Rules = 0;
+  HandlerPath = {};
+}
+
+bool TCodeMap::AddOwn(TCodeRange r) {
+  if (OwnCount == kMaxOwn) return false;
+  Own[OwnCount++] = r;
+  return true;
+}
+
+bool TCodeMap::AddRules(const TFrameRule* rules, int count) {
+  if (Rules + count > kMaxRules) return false;
+  for (int k = 0; k < count; ++k) {
+    // Kept sorted by address; a routine already known (two names for one
+    // body) is not added twice.
+    int at = Rules;
+    while (at > 0 && Rule[at - 1].Low > rules[k].Low) --at;
+    if (at > 0 && Rule[at - 1].Low == rules[k].Low) continue;
+    for (int j = Rules; j > at; --j) Rule[j] = Rule[j - 1];
+    Rule[at] = rules[k];
+    ++Rules;
+  }
+  return true;
+}
+
+QUORIN_SWITCH_SECTION bool TCodeMap::OwnCode(uintptr_t pc) const {
+  for (int i = 0; i < OwnCount; ++i)
+    if (pc >= Own[i].Low && pc < Own[i].High) return true;
+  return false;
+}
+
+QUORIN_SWITCH_SECTION const TFrameRule* TCodeMap::RuleFor(uintptr_t pc) const {
+  int low = 0;
+  int high = Rules;
+  while (low < high) {
+    const int mid = (low + high) / 2;
+    if (Rule[mid].High <= pc)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low < Rules && Rule[low].Low <= pc ? &Rule[low] : nullptr;
+}
+
+// The slots read belong to runtime frames, never to an instrumented one.
+QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) TFlowPlace TCodeMap::PlaceOf(const TInterruptedState& state) const {
+  if (state.Pc >= HandlerPath.Low && state.Pc < HandlerPath.High) return TFlowPlace::Handler;
+  if (OwnCode(state.Pc)) return TFlowPlace::Safe;
+  uintptr_t pc = state.Pc;
+  uintptr_t sp = state.Sp;
+  uintptr_t fp = state.Fp;
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    // A return address may follow a call that ends its routine: look the
+    // caller up by the call's last byte.
+    const TFrameRule* rule = RuleFor(depth == 0 ? pc : pc - 1);
+    if (rule == nullptr) return TFlowPlace::Foreign;
+    const uintptr_t cfa = (rule->CfaFromFp ? fp : sp) + uintptr_t(intptr_t(rule->CfaOffset));
+    const uintptr_t slot = cfa - 8;
+    if ((slot & 7) != 0 || slot < state.Sp || slot - state.Sp >= kMaxStackRead) return TFlowPlace::Foreign;
+    if (rule->FpSlot != 0) {
+      const uintptr_t fpSlot = cfa + uintptr_t(intptr_t(rule->FpSlot));
+      if ((fpSlot & 7) != 0 || fpSlot < state.Sp || fpSlot - state.Sp >= kMaxStackRead) return TFlowPlace::Foreign;
+      fp = *reinterpret_cast<const uintptr_t*>(fpSlot);
+    }
+    pc = *reinterpret_cast<const uintptr_t*>(slot);
+    sp = cfa;
+    if (pc >= HandlerPath.Low && pc < HandlerPath.High) return TFlowPlace::Handler;
+    if (OwnCode(pc)) return TFlowPlace::Safe;
+  }
+  return TFlowPlace::Foreign;
+}
+
+const char* FirstOwnRoutine(const TCodeMap& map, const TNamedCode* routines, int count) {
+  for (int i = 0; i < count; ++i)
+    if (routines[i].Address != 0 && map.OwnCode(routines[i].Address)) return routines[i].Name;
+  return nullptr;
+}
+
+}  // namespace quorin

@@ -1,0 +1,382 @@
+#include "tv/platform/terminal_driver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "tv/platform/terminfo.h"
+
+namespace tv {
+namespace {
+
+// State the signal handlers and RestoreTerminal use: plain storage filled
+// before the handlers are installed, read only afterwards.
+constexpr size_t kModesCapacity = 256;
+char g_reset[kModesCapacity];  // bytes that put the terminal back
+size_t g_reset_length = 0;
+char g_enter[kModesCapacity];  // bytes that take it over (after a stop too)
+size_t g_enter_length = 0;
+int g_tty_fd = -1;
+termios g_saved_modes{};
+termios g_raw_modes{};
+// g_open: a driver is open and may take the terminal back after a stop;
+// g_active: the terminal is in the driver's modes now.
+std::atomic<bool> g_open{false};
+std::atomic<bool> g_active{false};
+volatile sig_atomic_t g_resized = 0;
+
+// What the driver did with each signal at open: left it alone, or put one
+// of its handlers there (remembering what was there before).
+bool g_taken[NSIG] = {};
+struct sigaction g_previous[NSIG];
+
+bool IsProcessorFault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
+
+// Signals whose default action stops the program: the terminal is put back
+// first and taken again when the program goes on.
+bool IsStopSignal(int sig) { return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU; }
+
+// Signals whose default action neither ends nor stops the program.
+bool IsHarmless(int sig) { return sig == SIGCHLD || sig == SIGURG || sig == SIGWINCH || sig == SIGCONT; }
+
+// Writes all of `data`, going on after interruptions and partial writes
+// (the kernel's timer signal arrives up to 1000 times a second), waiting
+// when the descriptor is non-blocking and full. Async-signal-safe.
+size_t WriteFully(int fd, const char* data, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::write(fd, data + done, length - done);
+    if (n > 0) { done += size_t(n); continue; }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+      continue;
+    }
+    break;  // the terminal is gone
+  }
+  return done;
+}
+
+TInputParser::TimeNs MonotonicNow() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return TInputParser::TimeNs(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Puts the terminal back without giving it up: a stop may be followed by a
+// take-over. Async-signal-safe.
+void RestoreModes() {
+  if (!g_active.exchange(false)) return;
+  WriteFully(STDOUT_FILENO, g_reset, g_reset_length);
+  tcsetattr(g_tty_fd, TCSANOW, &g_saved_modes);
+}
+
+// Takes the terminal over again after a stop, when the program is in the
+// terminal's foreground (in the background the shell owns it; the shell's
+// `fg` continues the program once more). What the terminal showed is lost:
+// the next TakeResize reports it, so that everything is sent again.
+// Async-signal-safe.
+void TakeTerminalBack() {
+  if (!g_open.load() || tcgetpgrp(g_tty_fd) != getpgrp()) return;
+  tcsetattr(g_tty_fd, TCSANOW, &g_raw_modes);
+  WriteFully(STDOUT_FILENO, g_enter, g_enter_length);
+  g_active.store(true);
+  g_resized = 1;
+}
+
+// Sets `sig` to its default action and delivers it now (it is blocked while
+// its handler runs). A default that ends the program ends it here; one that
+// stops it returns once the program is continued.
+void RaiseWithDefaultAction(int sig) {
+  struct sigaction fallback{};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(sig, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  raise(sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+void OnExitSignal(int sig, siginfo_t* info, void*) {
+  const int saved_errno = errno;
+  RestoreTerminal();
+  // Hand the signal on to what was there before us (the default action
+  // ends the program). A fault raised by the processor recurs by itself
+  // when the handler returns and then reaches that action with its own
+  // details; anything else is raised again.
+  sigaction(sig, &g_previous[sig], nullptr);
+  if (!(IsProcessorFault(sig) && info != nullptr && info->si_code > 0)) raise(sig);
+  errno = saved_errno;
+}
+
+void OnStopSignal(int sig, siginfo_t*, void* context);
+
+// The terminal has hung up: the program ends as a SIGHUP ends it, also when
+// SIGHUP is ignored (under nohup), since it has no terminal left to run on.
+[[noreturn]] void EndOnHangUp() {
+  RestoreTerminal();  // as far as the terminal still exists
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
+  RaiseWithDefaultAction(SIGHUP);
+  _exit(128 + SIGHUP);
+}
+
+struct sigaction HandlerFor(int sig) {
+  struct sigaction action{};
+  // Nothing interrupts a handler, the kernel's tick included: the terminal
+  // is put back or taken over whole.
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  action.sa_sigaction = IsStopSignal(sig) ? OnStopSignal : OnExitSignal;
+  return action;
+}
+
+void OnStopSignal(int sig, siginfo_t*, void*) {
+  const int saved_errno = errno;
+  RestoreModes();
+  RaiseWithDefaultAction(sig);  // stopped here until continued
+  const struct sigaction again = HandlerFor(sig);
+  sigaction(sig, &again, nullptr);
+  // Usually SIGCONT takes the terminal back; a stop the system refuses (an
+  // orphaned process group) sends none.
+  TakeTerminalBack();
+  errno = saved_errno;
+}
+
+void OnContinue(int) {
+  const int saved_errno = errno;
+  TakeTerminalBack();
+  errno = saved_errno;
+}
+
+void OnResize(int) { g_resized = 1; }
+
+// Every signal whose default action ends or stops the program gets a
+// handler that puts the terminal back first. A signal ignored at start
+// (nohup) stays ignored. A signal another part of the program handles
+// already (the kernel's timer) is left to it, except the processor faults
+// and SIGABRT, whose handlers run after the terminal is put back.
+void InstallHandlers() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    g_taken[sig] = false;
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    if (sigaction(sig, nullptr, &g_previous[sig]) != 0) continue;  // reserved by the C library
+    const struct sigaction& was = g_previous[sig];
+    const bool plain = (was.sa_flags & SA_SIGINFO) == 0;
+    if (plain && was.sa_handler == SIG_IGN) continue;
+    const bool has_handler = !(plain && was.sa_handler == SIG_DFL);
+    struct sigaction action{};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (sig == SIGWINCH) {
+      action.sa_handler = OnResize;
+    } else if (sig == SIGCONT) {
+      action.sa_handler = OnContinue;
+    } else if (IsHarmless(sig) || (has_handler && !IsProcessorFault(sig) && sig != SIGABRT)) {
+      continue;
+    } else {
+      action = HandlerFor(sig);
+    }
+    if (sigaction(sig, &action, nullptr) == 0) g_taken[sig] = true;
+  }
+}
+
+// Puts back what was there before, where the driver's handler is still in
+// place (a handler installed after ours, such as the kernel's timer, stays).
+void RemoveHandlers() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!g_taken[sig]) continue;
+    g_taken[sig] = false;
+    struct sigaction current{};
+    if (sigaction(sig, nullptr, &current) != 0) continue;
+    const bool ours = (current.sa_flags & SA_SIGINFO)
+                          ? (current.sa_sigaction == OnExitSignal || current.sa_sigaction == OnStopSignal)
+                          : (current.sa_handler == OnResize || current.sa_handler == OnContinue);
+    if (ours) sigaction(sig, &g_previous[sig], nullptr);
+  }
+}
+
+// Raw input (no echo, no line editing, no CR translation, no flow control)
+// but Ctrl-C still raises SIGINT; Ctrl-\ and Ctrl-Z are keys (the program
+// still puts the terminal back when a SIGQUIT or SIGTSTP comes from
+// elsewhere).
+termios RawModes(const termios& saved) {
+  termios raw = saved;
+  raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_lflag |= ISIG;
+  raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+const char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+const char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+const char kAltScreenOn[] = "\x1b[?1049h";
+const char kAltScreenOff[] = "\x1b[?1049l";
+const char kClear[] = "\x1b[0m\x1b[2J";
+
+}  // namespace
+
+void RestoreTerminal() {
+  g_open.store(false);
+  RestoreModes();
+}
+
+std::unique_ptr<TScreenDriver> OpenTerminal() { return TTerminalDriver::Open(); }
+
+TOutputCharset ChooseOutputCharset(const TTerminfo& info) {
+  const bool lines = !info.LineChars.empty() && !info.LineOn.empty() && !info.LineOff.empty();
+  switch (ChooseCharset(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"), lines)) {
+    case TCharset::Utf8:
+      return TOutputCharset::Plain(TCharset::Utf8);
+    case TCharset::LineDrawing:
+      return TOutputCharset::LineDrawing(info.LineChars, info.LineOn, info.LineOff);
+    case TCharset::Ascii:
+      break;
+  }
+  return TOutputCharset::Plain(TCharset::Ascii);
+}
+
+std::unique_ptr<TTerminalDriver> TTerminalDriver::Open() {
+  if (g_open.load() || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+  // A descriptor of our own for the terminal: O_NONBLOCK on it leaves the
+  // shell's descriptors (which share stdin's open file) untouched.
+  const char* name = ttyname(STDIN_FILENO);
+  const int input = name ? ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+  if (input < 0) return nullptr;
+  if (tcgetattr(input, &g_saved_modes) != 0) { ::close(input); return nullptr; }
+
+  const TTerminfo info = LoadTerminfo(STDOUT_FILENO);
+  TOutputCharset charset = ChooseOutputCharset(info);
+  const std::string enable = charset.Kind == TCharset::LineDrawing ? info.LineEnable : std::string();
+  const std::string reset =
+      std::string(kMouseOff) + info.KeypadOff + charset.Exit + "\x1b[0m\x1b[?25h" + kAltScreenOff;
+  const std::string enter = std::string(kAltScreenOn) + info.KeypadOn + kMouseOn + enable + "\x1b[?25l";
+  if (reset.size() > kModesCapacity || enter.size() > kModesCapacity) { ::close(input); return nullptr; }
+  std::memcpy(g_reset, reset.data(), reset.size());
+  g_reset_length = reset.size();
+  std::memcpy(g_enter, enter.data(), enter.size());
+  g_enter_length = enter.size();
+  g_raw_modes = RawModes(g_saved_modes);
+  g_tty_fd = input;
+
+  const TColourMode mode = !info.Loaded || info.Colours >= 16 ? TColourMode::Colour16
+                           : info.Colours >= 8                ? TColourMode::Colour8
+                                                              : TColourMode::Mono;
+  const bool mouse = !info.Loaded || info.Mouse;
+  std::unique_ptr<TTerminalDriver> driver(new TTerminalDriver(input, mode, mouse, std::move(charset)));
+  AddTerminfoKeys(driver->Parser_);
+
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) at_exit_registered = std::atexit(RestoreTerminal) == 0;
+  g_resized = 0;
+  InstallHandlers();
+  tcsetattr(input, TCSANOW, &g_raw_modes);
+  g_active.store(true);
+  g_open.store(true);
+  driver->Write(enter + kClear);
+  return driver;
+}
+
+TTerminalDriver::TTerminalDriver(int input_fd, TColourMode mode, bool mouse, TOutputCharset charset)
+    : InputFd_(input_fd), MousePresent_(mouse), Charset_(charset.Kind), Encoder_(mode, std::move(charset)) {
+  ReadSize();
+}
+
+TTerminalDriver::~TTerminalDriver() {
+  RestoreTerminal();
+  RemoveHandlers();
+  ::close(InputFd_);
+  g_tty_fd = -1;
+}
+
+void TTerminalDriver::ReadSize() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    Width_ = ws.ws_col;
+    Height_ = ws.ws_row;
+  }
+}
+
+void TTerminalDriver::Write(const std::string& bytes) {
+  if (!g_active.load()) return;  // put back: the program is ending or stopped
+  BytesWritten_ += WriteFully(STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
+void TTerminalDriver::Flush(const TScreenBuffer& buffer) {
+  Out_.clear();
+  if (ClearPending_) {
+    Out_ += kClear;
+    ClearPending_ = false;
+  }
+  Encoder_.Encode(buffer, Cursor_, CursorVisible_, Out_);
+  if (!Out_.empty()) Write(Out_);
+}
+
+void TTerminalDriver::SetCursor(TPoint where, bool visible) {
+  Cursor_ = where;
+  CursorVisible_ = visible;
+  Out_.clear();
+  Encoder_.EncodeCursor(where, visible, Out_);
+  if (!Out_.empty()) Write(Out_);
+}
+
+void TTerminalDriver::ReadInput() {
+  char bytes[1024];
+  // Bounded, so that a flood of input cannot hold the caller for long.
+  for (int round = InputDrained_ ? 16 : 0; round < 16; ++round) {
+    const ssize_t n = ::read(InputFd_, bytes, sizeof bytes);
+    if (n > 0) {
+      Parser_.Feed(std::string_view(bytes, size_t(n)), MonotonicNow());
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // A terminal read without blocking gives end of input or EIO only when
+    // it has hung up: nothing more will come, and waiting on it returns at
+    // once, so going on would spin.
+    if (n == 0 || (n < 0 && (errno == EIO || errno == ENXIO))) EndOnHangUp();
+    break;  // nothing more now
+  }
+  // The device processes poll on every tick: the clock is read only when a
+  // sequence is held and may have expired.
+  if (Parser_.Holding()) Parser_.Expire(MonotonicNow());
+}
+
+bool TTerminalDriver::PollKey(TEvent& event) {
+  ReadInput();
+  return Parser_.NextKey(event);
+}
+
+bool TTerminalDriver::PollMouse(TEvent& event) {
+  ReadInput();
+  return Parser_.NextMouse(event);
+}
+
+bool TTerminalDriver::TakeResize() {
+  if (!g_resized) return false;
+  g_resized = 0;
+  ReadSize();
+  // What the terminal shows after a resize is unknown: clear and send all.
+  Encoder_.Invalidate();
+  ClearPending_ = true;
+  return true;
+}
+
+}  // namespace tv

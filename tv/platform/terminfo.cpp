@@ -1,0 +1,98 @@
+#include "tv/platform/terminfo.h"
+
+#include <curses.h>
+#include <term.h>
+
+#include <cstdint>
+#include <string_view>
+
+namespace tv {
+namespace {
+
+bool g_loaded = false;
+
+// The capability's string without terminfo padding ("$<5>"); empty when
+// the terminal has none.
+std::string StringCap(const char* name) {
+  if (!g_loaded) return {};
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  std::string out;
+  for (std::string_view v(s); !v.empty();) {
+    if (v.size() > 1 && v[0] == '$' && v[1] == '<') {
+      const size_t end = v.find('>');
+      if (end != std::string_view::npos) { v.remove_prefix(end + 1); continue; }
+    }
+    out += v[0];
+    v.remove_prefix(1);
+  }
+  return out;
+}
+
+struct KeyCap {
+  const char* Name;
+  uint16_t Code;
+  uint8_t Shift;
+};
+
+constexpr KeyCap kKeyCaps[] = {
+    {"kcuu1", kbUp, 0},       {"kcud1", kbDown, 0},     {"kcuf1", kbRight, 0},
+    {"kcub1", kbLeft, 0},     {"khome", kbHome, 0},     {"kend", kbEnd, 0},
+    {"kpp", kbPgUp, 0},       {"knp", kbPgDn, 0},       {"kich1", kbIns, 0},
+    {"kdch1", kbDel, 0},      {"kcbt", kbShiftTab, kbShiftState},
+    {"kent", kbEnter, 0},
+    {"kHOM", kbHome, kbShiftState}, {"kEND", kbEnd, kbShiftState},
+    {"kLFT", kbLeft, kbShiftState}, {"kRIT", kbRight, kbShiftState},
+    {"kPRV", kbPgUp, kbShiftState}, {"kNXT", kbPgDn, kbShiftState},
+    {"kIC", kbShiftIns, kbShiftState}, {"kDC", kbShiftDel, kbShiftState},
+};
+
+// Function key kf<n>: 1-12 plain, 13-24 Shift, 25-36 Ctrl, 49-60 Alt, as
+// xterm and the Linux console number them.
+uint16_t FunctionKeyCode(int n, uint8_t& shift) {
+  const int group = (n - 1) / 12, key = (n - 1) % 12;
+  static constexpr uint8_t kBase[5] = {0x3B, 0x54, 0x5E, 0, 0x68};
+  static constexpr uint8_t kBase11[5] = {0x85, 0x87, 0x89, 0, 0x8B};
+  static constexpr uint8_t kShift[5] = {0, kbShiftState, kbCtrlShift, 0, kbAltShift};
+  if (group > 4 || kBase[group] == 0) return 0;
+  shift = kShift[group];
+  return uint16_t((key < 10 ? kBase[group] + key : kBase11[group] + key - 10) << 8);
+}
+
+}  // namespace
+
+TTerminfo LoadTerminfo(int fd) {
+  TTerminfo info;
+  int error = 0;
+  if (cur_term != nullptr) del_curterm(cur_term);  // from an earlier open
+  g_loaded = setupterm(nullptr, fd, &error) == OK;
+  if (!g_loaded) return info;
+  info.Loaded = true;
+  info.KeypadOn = StringCap("smkx");
+  info.KeypadOff = StringCap("rmkx");
+  info.Colours = tigetnum("colors");
+  info.Mouse = !StringCap("kmous").empty();
+  info.LineChars = StringCap("acsc");
+  info.LineOn = StringCap("smacs");
+  info.LineOff = StringCap("rmacs");
+  info.LineEnable = StringCap("enacs");
+  return info;
+}
+
+void AddTerminfoKeys(TInputParser& parser) {
+  if (!g_loaded) return;
+  auto add = [&](const std::string& seq, uint16_t code, uint8_t shift) {
+    // Single bytes (kbs is ^? or ^H) are plain characters already.
+    if (seq.size() > 1 && seq[0] == '\x1b') parser.AddSequence(seq, code, shift);
+  };
+  for (int n = 1; n <= 60; ++n) {
+    uint8_t shift = 0;
+    const uint16_t code = FunctionKeyCode(n, shift);
+    if (code == 0) continue;
+    const std::string name = "kf" + std::to_string(n);
+    add(StringCap(name.c_str()), code, shift);
+  }
+  for (const KeyCap& k : kKeyCaps) add(StringCap(k.Name), k.Code, k.Shift);
+}
+
+}  // namespace tv

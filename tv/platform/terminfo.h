@@ -1,0 +1,32 @@
+#pragma once
+// What the terminal description (terminfo, read through ncursesw) says of
+// the terminal the driver opens: the keypad mode strings, the colours, the
+// mouse, and the key sequences, which go to the input parser.
+#include <string>
+
+#include "tv/platform/input_parser.h"
+
+namespace tv {
+
+struct TTerminfo {
+  bool Loaded = false;        // false: TERM unknown; xterm forms are assumed
+  std::string KeypadOn;       // smkx, padding removed
+  std::string KeypadOff;      // rmkx
+  int Colours = 8;
+  bool Mouse = false;         // the description has mouse reports (kmous)
+  // The line-drawing set: acsc pairs, the strings that enter and leave it
+  // (smacs, rmacs) and the one that makes it usable first (enacs, often
+  // none). Empty when the description has no such set.
+  std::string LineChars;
+  std::string LineOn, LineOff, LineEnable;
+};
+
+// Reads the description of $TERM for the terminal on `fd`.
+TTerminfo LoadTerminfo(int fd);
+
+// Adds every key sequence the loaded description names (function keys with
+// their shifted, Ctrl and Alt forms, cursor and editing keys, Shift-Tab,
+// keypad Enter) to `parser`. Does nothing when no description is loaded.
+void AddTerminfoKeys(TInputParser& parser);
+
+}  // namespace tv
