@@ -21,23 +21,23 @@ namespace {
 // State the signal handlers and RestoreTerminal use: plain storage filled
 // before the handlers are installed, read only afterwards.
 constexpr size_t kModesCapacity = 256;
-char g_reset[kModesCapacity];  // bytes that put the terminal back
-size_t g_reset_length = 0;
-char g_enter[kModesCapacity];  // bytes that take it over (after a stop too)
-size_t g_enter_length = 0;
-int g_tty_fd = -1;
-termios g_saved_modes{};
-termios g_raw_modes{};
-// g_open: a driver is open and may take the terminal back after a stop;
-// g_active: the terminal is in the driver's modes now.
-std::atomic<bool> g_open{false};
-std::atomic<bool> g_active{false};
-volatile sig_atomic_t g_resized = 0;
+char ResetBytes[kModesCapacity];  // bytes that put the terminal back
+size_t ResetLength = 0;
+char EnterBytes[kModesCapacity];  // bytes that take it over (after a stop too)
+size_t EnterLength = 0;
+int TtyFd = -1;
+termios SavedModes{};
+termios DriverModes{};
+// DriverOpen: a driver is open and may take the terminal back after a stop;
+// TerminalActive: the terminal is in the driver's modes now.
+std::atomic<bool> DriverOpen{false};
+std::atomic<bool> TerminalActive{false};
+volatile sig_atomic_t Resized = 0;
 
 // What the driver did with each signal at open: left it alone, or put one
 // of its handlers there (remembering what was there before).
-bool g_taken[NSIG] = {};
-struct sigaction g_previous[NSIG];
+bool SignalTaken[NSIG] = {};
+struct sigaction PreviousActions[NSIG];
 
 bool IsProcessorFault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
 
@@ -76,9 +76,9 @@ TInputParser::TimeNs MonotonicNow() {
 // Puts the terminal back without giving it up: a stop may be followed by a
 // take-over. Async-signal-safe.
 void RestoreModes() {
-  if (!g_active.exchange(false)) return;
-  WriteFully(STDOUT_FILENO, g_reset, g_reset_length);
-  tcsetattr(g_tty_fd, TCSANOW, &g_saved_modes);
+  if (!TerminalActive.exchange(false)) return;
+  WriteFully(STDOUT_FILENO, ResetBytes, ResetLength);
+  tcsetattr(TtyFd, TCSANOW, &SavedModes);
 }
 
 // Takes the terminal over again after a stop, when the program is in the
@@ -87,11 +87,11 @@ void RestoreModes() {
 // the next TakeResize reports it, so that everything is sent again.
 // Async-signal-safe.
 void TakeTerminalBack() {
-  if (!g_open.load() || tcgetpgrp(g_tty_fd) != getpgrp()) return;
-  tcsetattr(g_tty_fd, TCSANOW, &g_raw_modes);
-  WriteFully(STDOUT_FILENO, g_enter, g_enter_length);
-  g_active.store(true);
-  g_resized = 1;
+  if (!DriverOpen.load() || tcgetpgrp(TtyFd) != getpgrp()) return;
+  tcsetattr(TtyFd, TCSANOW, &DriverModes);
+  WriteFully(STDOUT_FILENO, EnterBytes, EnterLength);
+  TerminalActive.store(true);
+  Resized = 1;
 }
 
 // Sets `sig` to its default action and delivers it now (it is blocked while
@@ -116,7 +116,7 @@ void OnExitSignal(int sig, siginfo_t* info, void*) {
   // ends the program). A fault raised by the processor recurs by itself
   // when the handler returns and then reaches that action with its own
   // details; anything else is raised again.
-  sigaction(sig, &g_previous[sig], nullptr);
+  sigaction(sig, &PreviousActions[sig], nullptr);
   if (!(IsProcessorFault(sig) && info != nullptr && info->si_code > 0)) raise(sig);
   errno = saved_errno;
 }
@@ -162,7 +162,7 @@ void OnContinue(int) {
   errno = saved_errno;
 }
 
-void OnResize(int) { g_resized = 1; }
+void OnResize(int) { Resized = 1; }
 
 // Every signal whose default action ends or stops the program gets a
 // handler that puts the terminal back first. A signal ignored at start
@@ -171,10 +171,10 @@ void OnResize(int) { g_resized = 1; }
 // and SIGABRT, whose handlers run after the terminal is put back.
 void InstallHandlers() {
   for (int sig = 1; sig < NSIG; ++sig) {
-    g_taken[sig] = false;
+    SignalTaken[sig] = false;
     if (sig == SIGKILL || sig == SIGSTOP) continue;
-    if (sigaction(sig, nullptr, &g_previous[sig]) != 0) continue;  // reserved by the C library
-    const struct sigaction& was = g_previous[sig];
+    if (sigaction(sig, nullptr, &PreviousActions[sig]) != 0) continue;  // reserved by the C library
+    const struct sigaction& was = PreviousActions[sig];
     const bool plain = (was.sa_flags & SA_SIGINFO) == 0;
     if (plain && was.sa_handler == SIG_IGN) continue;
     const bool has_handler = !(plain && was.sa_handler == SIG_DFL);
@@ -190,7 +190,7 @@ void InstallHandlers() {
     } else {
       action = HandlerFor(sig);
     }
-    if (sigaction(sig, &action, nullptr) == 0) g_taken[sig] = true;
+    if (sigaction(sig, &action, nullptr) == 0) SignalTaken[sig] = true;
   }
 }
 
@@ -198,14 +198,14 @@ void InstallHandlers() {
 // place (a handler installed after ours, such as the kernel's timer, stays).
 void RemoveHandlers() {
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (!g_taken[sig]) continue;
-    g_taken[sig] = false;
+    if (!SignalTaken[sig]) continue;
+    SignalTaken[sig] = false;
     struct sigaction current{};
     if (sigaction(sig, nullptr, &current) != 0) continue;
     const bool ours = (current.sa_flags & SA_SIGINFO)
                           ? (current.sa_sigaction == OnExitSignal || current.sa_sigaction == OnStopSignal)
                           : (current.sa_handler == OnResize || current.sa_handler == OnContinue);
-    if (ours) sigaction(sig, &g_previous[sig], nullptr);
+    if (ours) sigaction(sig, &PreviousActions[sig], nullptr);
   }
 }
 
@@ -235,7 +235,7 @@ const char kClear[] = "\x1b[0m\x1b[2J";
 }  // namespace
 
 void RestoreTerminal() {
-  g_open.store(false);
+  DriverOpen.store(false);
   RestoreModes();
 }
 
@@ -255,13 +255,13 @@ TOutputCharset ChooseOutputCharset(const TTerminfo& info) {
 }
 
 std::unique_ptr<TTerminalDriver> TTerminalDriver::Open() {
-  if (g_open.load() || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+  if (DriverOpen.load() || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
   // A descriptor of our own for the terminal: O_NONBLOCK on it leaves the
   // shell's descriptors (which share stdin's open file) untouched.
   const char* name = ttyname(STDIN_FILENO);
   const int input = name ? ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
   if (input < 0) return nullptr;
-  if (tcgetattr(input, &g_saved_modes) != 0) { ::close(input); return nullptr; }
+  if (tcgetattr(input, &SavedModes) != 0) { ::close(input); return nullptr; }
 
   const TTerminfo info = LoadTerminfo(STDOUT_FILENO);
   TOutputCharset charset = ChooseOutputCharset(info);
@@ -270,12 +270,12 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open() {
       std::string(kMouseOff) + info.KeypadOff + charset.Exit + "\x1b[0m\x1b[?25h" + kAltScreenOff;
   const std::string enter = std::string(kAltScreenOn) + info.KeypadOn + kMouseOn + enable + "\x1b[?25l";
   if (reset.size() > kModesCapacity || enter.size() > kModesCapacity) { ::close(input); return nullptr; }
-  std::memcpy(g_reset, reset.data(), reset.size());
-  g_reset_length = reset.size();
-  std::memcpy(g_enter, enter.data(), enter.size());
-  g_enter_length = enter.size();
-  g_raw_modes = RawModes(g_saved_modes);
-  g_tty_fd = input;
+  std::memcpy(ResetBytes, reset.data(), reset.size());
+  ResetLength = reset.size();
+  std::memcpy(EnterBytes, enter.data(), enter.size());
+  EnterLength = enter.size();
+  DriverModes = RawModes(SavedModes);
+  TtyFd = input;
 
   const TColourMode mode = !info.Loaded || info.Colours >= 16 ? TColourMode::Colour16
                            : info.Colours >= 8                ? TColourMode::Colour8
@@ -286,11 +286,11 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open() {
 
   static bool at_exit_registered = false;
   if (!at_exit_registered) at_exit_registered = std::atexit(RestoreTerminal) == 0;
-  g_resized = 0;
+  Resized = 0;
   InstallHandlers();
-  tcsetattr(input, TCSANOW, &g_raw_modes);
-  g_active.store(true);
-  g_open.store(true);
+  tcsetattr(input, TCSANOW, &DriverModes);
+  TerminalActive.store(true);
+  DriverOpen.store(true);
   driver->Write(enter + kClear);
   return driver;
 }
@@ -304,7 +304,7 @@ TTerminalDriver::~TTerminalDriver() {
   RestoreTerminal();
   RemoveHandlers();
   ::close(InputFd_);
-  g_tty_fd = -1;
+  TtyFd = -1;
 }
 
 void TTerminalDriver::ReadSize() {
@@ -316,7 +316,7 @@ void TTerminalDriver::ReadSize() {
 }
 
 void TTerminalDriver::Write(const std::string& bytes) {
-  if (!g_active.load()) return;  // put back: the program is ending or stopped
+  if (!TerminalActive.load()) return;  // put back: the program is ending or stopped
   BytesWritten_ += WriteFully(STDOUT_FILENO, bytes.data(), bytes.size());
 }
 
@@ -370,8 +370,8 @@ bool TTerminalDriver::PollMouse(TEvent& event) {
 }
 
 bool TTerminalDriver::TakeResize() {
-  if (!g_resized) return false;
-  g_resized = 0;
+  if (!Resized) return false;
+  Resized = 0;
   ReadSize();
   // What the terminal shows after a resize is unknown: clear and send all.
   Encoder_.Invalidate();

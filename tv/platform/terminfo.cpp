@@ -9,12 +9,12 @@
 namespace tv {
 namespace {
 
-bool g_loaded = false;
+bool TerminfoLoaded = false;
 
 // The capability's string without terminfo padding ("$<5>"); empty when
 // the terminal has none.
 std::string StringCap(const char* name) {
-  if (!g_loaded) return {};
+  if (!TerminfoLoaded) return {};
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
   std::string out;
@@ -65,8 +65,8 @@ TTerminfo LoadTerminfo(int fd) {
   TTerminfo info;
   int error = 0;
   if (cur_term != nullptr) del_curterm(cur_term);  // from an earlier open
-  g_loaded = setupterm(nullptr, fd, &error) == OK;
-  if (!g_loaded) return info;
+  TerminfoLoaded = setupterm(nullptr, fd, &error) == OK;
+  if (!TerminfoLoaded) return info;
   info.Loaded = true;
   info.KeypadOn = StringCap("smkx");
   info.KeypadOff = StringCap("rmkx");
@@ -80,7 +80,7 @@ TTerminfo LoadTerminfo(int fd) {
 }
 
 void AddTerminfoKeys(TInputParser& parser) {
-  if (!g_loaded) return;
+  if (!TerminfoLoaded) return;
   auto add = [&](const std::string& seq, uint16_t code, uint8_t shift) {
     // Single bytes (kbs is ^? or ^H) are plain characters already.
     if (seq.size() > 1 && seq[0] == '\x1b') parser.AddSequence(seq, code, shift);
