@@ -40,7 +40,8 @@ std::string DescribeEntry(const TDirEntry& entry, int width) {
   static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   // Name in the first 16 columns, then the size right-aligned in 10, then
-  // the date and time.
+  // the date and the time, each after one blank: 45 columns, the room the
+  // file dialog's information line has.
   std::string row = entry.Name.substr(0, 16);
   row.resize(16, ' ');
   char tail[64];
@@ -52,7 +53,7 @@ std::string DescribeEntry(const TDirEntry& entry, int width) {
     std::snprintf(tail, sizeof tail, "%10lld", static_cast<long long>(entry.Size));
   }
   row += tail;
-  std::snprintf(tail, sizeof tail, "  %s %2d, %04d  %02d:%02d", month, t.Day, t.Year, t.Hour,
+  std::snprintf(tail, sizeof tail, " %s %2d, %04d %02d:%02d", month, t.Day, t.Year, t.Hour,
                 t.Minute);
   row += tail;
   if (width >= 0 && row.size() > size_t(width)) row.resize(size_t(width));

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+
 #include "tests/tv/scratch_dir.h"
 #include "tests/tv/widget_fixture.h"
 #include "tv/file_list.h"
@@ -266,6 +268,11 @@ TEST_F(FileDialogTest, ShowsTitlePromptButtonsAndTheFocusedEntry) {
         std::string info = Row(kOrigin.Y + 17).substr(kOrigin.X + 1, 47);
         EXPECT_EQ(info.substr(0, 27), " a.txt                    5");
         EXPECT_NE(info.find(", 20"), std::string::npos);  // the year of its date
+        // The whole time, hours and minutes, before the right margin.
+        const std::string time = info.substr(info.size() - 6);
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(time[0])) && time[2] == ':' &&
+                    std::isdigit(static_cast<unsigned char>(time[4])) && time[5] == ' ')
+            << info;
         Keys({kbDown, kbDown, kbDown});
       },
       [&] {
@@ -286,7 +293,7 @@ TEST(FileEntryText, NameSizeDateAndTime) {
   t.tm_min = 5;
   t.tm_isdst = -1;
   file.Time = std::mktime(&t);
-  EXPECT_EQ(DescribeEntry(file, 80), "report.txt         1234567  Dec  2, 2026  09:05");
+  EXPECT_EQ(DescribeEntry(file, 80), "report.txt         1234567 Dec  2, 2026 09:05");
   TDirEntry longName{"a_name_longer_than_sixteen.txt", 1, file.Time, false};
   EXPECT_EQ(DescribeEntry(longName, 20), "a_name_longer_th    ");
 }
