@@ -12,7 +12,6 @@
 #include "kernel/kernel.h"
 #include "app/about_window.h"
 #include "app/demo_menu.h"
-#include "shell/file_service.h"
 #include "app/load_window.h"
 #include "shell/proc_window.h"
 #include "systable/system_table_window.h"
@@ -125,16 +124,6 @@ void TDemoApp::HandleEvent(tv::TEvent& event) {
   }
   // Every command that reaches this point ends here, known or not.
   ClearEvent(event);
-}
-
-void TDemoApp::HandleFileRequest(tv::TEvent& event) {
-  ServeFileRequest(event);
-  TMultiApp::HandleFileRequest(event);
-}
-
-void TDemoApp::HandleDialogRequest(tv::TEvent& event) {
-  ServeDialogRequest(event);
-  TMultiApp::HandleDialogRequest(event);
 }
 
 void TDemoApp::Idle() {

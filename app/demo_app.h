@@ -33,9 +33,6 @@ class TDemoApp : public TMultiApp {
 
   tv::TMenuBar* InitMenuBar(tv::TRect r) override;
   void HandleEvent(tv::TEvent& event) override;
-  // Processes' file work and prompts, carried out by the file service.
-  void HandleFileRequest(tv::TEvent& event) override;
-  void HandleDialogRequest(tv::TEvent& event) override;
   // TMultiApp's idle step, then the mode and scan figures and the clock.
   void Idle() override;
   // The mode and rate of Kernel: by default the Real mode at 100 Hz.

@@ -50,6 +50,8 @@ inline constexpr uint16_t cmAskMessage = 1202;
 struct TRequestHeader {
   int32_t RequestId = 0;   // NowMs when the request was made
   uint16_t Operation = 0;  // the event's command
+  // The waiting process and its Id when it asked: the reply goes into this
+  // process's mailbox, and only while it is still registered under that Id.
   TProcess* Requester = nullptr;
   uint32_t RequesterSerial = 0;
 };
@@ -59,7 +61,6 @@ struct TRequestHeader {
 // record holds nothing that needs destroying: a deleted process's stack
 // runs no destructors.
 struct TFileRequest : TRequestHeader {
-  char RequesterName[kMaxNameLength + 1] = {};
   tv::TTextFile* File = nullptr;
   // The requester's stream variable (not the stream): creating and
   // disposing set it, reading and writing use what it holds at that moment.
@@ -75,10 +76,8 @@ struct TFileRequest : TRequestHeader {
   int16_t Position = 0;           // StreamSeek
 };
 
-// A prompt. The name is the requester's own (it lives as long as the
-// requester); the texts are copied by the UI context before the dialog runs.
+// A prompt. The texts are copied by the UI context before the dialog runs.
 struct TDialogRequest : TRequestHeader {
-  const char* RequesterName = nullptr;
   std::string* FileName = nullptr;  // AskFileName: mask in, chosen name out
   std::string_view Title;
   std::string_view Prompt;

@@ -19,14 +19,18 @@ namespace quorin {
 
 namespace {
 
-// Sends result to the named requester in a single try; a reply the kernel
-// does not take is released here.
-void Reply(const TRequestHeader& r, const char* requesterName, int32_t result) {
+// Puts result into the requester's mailbox in a single try; a reply the box
+// does not take (none, full or closed) is released here. Called with
+// switching locked for a record that WaitingRequest has just found, so the
+// requester is the process that made the request and is still registered.
+void Reply(const TRequestHeader& r, int32_t result) {
+  TMailBox* box = r.Requester->MailBox;
+  if (box == nullptr) return;
   TMessage* reply = new (std::nothrow)
       TMessage(reinterpret_cast<void*>(uintptr_t(uint32_t(result))), 0, true);
   if (reply == nullptr) return;
   reply->Number = r.RequestId;
-  if (SendMessage(requesterName, 0, reply) != krOk) ReleaseMessage(reply);
+  if (PutMessage(reply, *box) != krOk) ReleaseMessage(reply);
 }
 
 bool SameRegularFile(std::string_view a, std::string_view b) {
@@ -99,8 +103,7 @@ void ServeFileRequest(tv::TEvent& event) {
       // Out of the book first: a second event for the same record finds
       // nothing, so no operation is ever carried out twice.
       WithdrawRequest(*r);
-      const int result = CarryOut(*r);
-      Reply(*r, r->RequesterName, result);
+      Reply(*r, CarryOut(*r));
     }
   }
   event.What = tv::evNothing;
@@ -126,11 +129,12 @@ void ServeDialogRequest(tv::TEvent& event) {
     const std::string text(r->Text);
     result = tv::MessageBox(text, r->Options);
   }
+  TSwitchLocked locked;
   r = static_cast<TDialogRequest*>(WaitingRequest(info, command));
   if (r == nullptr) return;
   WithdrawRequest(*r);
   if (command == cmAskFileName && result != tv::cmCancel) *r->FileName = name;
-  Reply(*r, r->RequesterName, result);
+  Reply(*r, result);
 }
 
 }  // namespace quorin

@@ -1,8 +1,8 @@
 #pragma once
 // The UI context's side of the requests of safe_file.h: carries out a file
-// operation or runs a prompt for a process, then answers it by name with a
-// reply carrying the request's identifier. The demo application's
-// HandleFileRequest and HandleDialogRequest call these.
+// operation or runs a prompt for a process, then puts a reply carrying the
+// request's identifier into the mailbox of the requester that the record
+// names. TMultiApp's HandleFileRequest and HandleDialogRequest call these.
 //
 // An event whose record is no longer in the book of waiting requests
 // (file_request.h) is only cleared, as is one with an unknown command.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "kernel/kernel.h"
+#include "shell/file_service.h"
 #include "shell/windows_warning.h"
 #include "tv/commands.h"
 #include "tv/platform/input.h"
@@ -190,9 +191,13 @@ void TMultiApp::IdleHalt() {
   LockSwitch();
 }
 
-void TMultiApp::HandleFileRequest(tv::TEvent& event) { ClearEvent(event); }
+void TMultiApp::HandleFileRequest(tv::TEvent& event) {
+  ServeFileRequest(event);
+  ClearEvent(event);
+}
 
 void TMultiApp::HandleDialogRequest(tv::TEvent& event) {
+  ServeDialogRequest(event);
   DialogBusy = false;
   ClearEvent(event);
 }

@@ -46,8 +46,9 @@ class TMultiApp : public tv::TApplication {
   void PutEvent(tv::TEvent& event) override;
   void Idle() override;
 
-  // Base forms: clear the event; the dialog form also ends DialogBusy.
-  // A descendant carries the request out and then calls the base form.
+  // Carry a process's file request or prompt out (file_service.h) and clear
+  // the event; the dialog form ends DialogBusy once its dialog has closed.
+  // A descendant that overrides one calls it to have the request served.
   virtual void HandleFileRequest(tv::TEvent& event);
   virtual void HandleDialogRequest(tv::TEvent& event);
   // Sets KernelMode and TickRate; false makes Init fail. The base form asks

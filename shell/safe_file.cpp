@@ -1,7 +1,5 @@
 #include "shell/safe_file.h"
 
-#include <cstring>
-
 #include "kernel/clock.h"
 #include "kernel/mailbox.h"
 #include "shell/file_request.h"
@@ -45,7 +43,6 @@ int16_t Request(TRequestHeader& r, uint16_t what, uint16_t operation, int16_t ti
 int16_t FileRequest(TFileRequest& r, uint16_t operation) {
   // From posting to the reply: no tick switches away from the requester.
   TSwitchLocked locked;
-  std::strncpy(r.RequesterName, GetCurrentName(), kMaxNameLength);
   return Request(r, evFileRequest, operation, kFileRequestTimeoutMs, kNoReply);
 }
 
@@ -56,7 +53,6 @@ int16_t TextFileRequest(tv::TTextFile& f, uint16_t operation) {
 }
 
 uint16_t DialogRequest(TDialogRequest& r, uint16_t operation) {
-  r.RequesterName = GetCurrentName();
   return uint16_t(Request(r, evDialogRequest, operation, -1, int16_t(tv::cmCancel)));
 }
 
