@@ -15,6 +15,21 @@ namespace tv {
 
 namespace {
 constexpr std::string_view kAllFiles = "*.*";
+
+// True when the system would refuse `full` as a name: PATH_MAX bytes or
+// more (PATH_MAX counts the terminating zero), or a component longer than
+// NAME_MAX.
+bool NameTooLong(std::string_view full) {
+  if (full.size() >= size_t(PATH_MAX)) return true;
+  size_t start = 0;
+  while (start < full.size()) {
+    size_t end = full.find('/', start);
+    if (end == std::string_view::npos) end = full.size();
+    if (end - start > size_t(NAME_MAX)) return true;
+    start = end + 1;
+  }
+  return false;
+}
 }  // namespace
 
 TFileDialog::TFileDialog(std::string_view wildCard, std::string_view title, std::string_view prompt,
@@ -92,6 +107,11 @@ bool TFileDialog::Accept() {
   std::string_view text = Typed();
   if (text.empty()) {
     ReadDirectory();
+    return false;
+  }
+  // A text that filled the line may have lost keys past its end.
+  if (NameLine->Data.size() >= size_t(kMaxFileNameLength) || NameTooLong(FullName(Directory, text))) {
+    MessageBox("\x03Name too long", mfError | mfOKButton);
     return false;
   }
   if (HasWildcards(text)) {

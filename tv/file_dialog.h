@@ -16,12 +16,14 @@
 // - anything else is the chosen file: the dialog closes with cmFileOpen and
 //   its data is the full name. The file need not exist (an output file is
 //   made later), but its directory must: otherwise a message box says so
-//   and the dialog stays open.
+//   and the dialog stays open. A name longer than the system allows is
+//   refused the same way.
 // A directory that cannot be read lists nothing but its parent, so the way
 // back is always there. Cancel closes the dialog without a name.
 //
 // Data record: a std::string; SetData puts it into the name line, GetData
 // gives the full name of what the name line holds.
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,8 +44,12 @@ inline constexpr uint16_t cmFileOpen = 800;
 inline constexpr uint16_t fdOKButton   = 0x0001;
 inline constexpr uint16_t fdOpenButton = 0x0002;
 
-// The longest name the name line takes.
-inline constexpr int kMaxFileNameLength = 255;
+// The longest text the name line takes: the system's limit for a whole
+// path, with its terminating zero byte. A name that reaches it, or a full
+// name of PATH_MAX bytes or more, or one with a component longer than
+// NAME_MAX, is refused ("Name too long"): the line never cuts a name short
+// unnoticed, so no other file is opened in its place.
+inline constexpr int kMaxFileNameLength = PATH_MAX;
 
 class TFileDialog : public TDialog {
  public:

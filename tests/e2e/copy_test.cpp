@@ -153,4 +153,21 @@ TEST_F(CopyE2E, AltXEndsTheProgramWhileCopiesRunAndAPromptIsOpen) {
   ASSERT_TRUE(Session->WaitForText("quorin status 0")) << Session->Capture();
 }
 
+TEST_F(CopyE2E, ANameLongerThanTheSystemAllowsIsRefusedAndTheFileItWouldBeCutToIsKept) {
+  const std::string existing = Path(std::string(255, 'n'));
+  WriteFile(existing, "keep");
+  WriteFile(Path("in.txt"), "copied\n");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Session->SendKeys({"S-F4"}));
+  ASSERT_TRUE(Answer("Enter input stream file:", Path("in.txt"))) << Session->Capture();
+  ASSERT_TRUE(Answer("Enter output stream", existing + "_tail.txt")) << Session->Capture();
+  ASSERT_TRUE(Session->WaitForText("Name too long")) << Session->Capture();
+  ASSERT_TRUE(Session->SendKeys({"Enter"}));
+  ASSERT_TRUE(Session->WaitForText("Enter output stream")) << Session->Capture();
+  ASSERT_TRUE(Session->SendKeys({"Escape"}));
+  ASSERT_TRUE(Session->WaitForText("Output stream not selected")) << Session->Capture();
+  EXPECT_EQ(ReadFile(existing), "keep");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), {}), 2);
+}
+
 }  // namespace

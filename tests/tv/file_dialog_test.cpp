@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "tests/tv/scratch_dir.h"
 #include "tests/tv/widget_fixture.h"
@@ -215,6 +218,71 @@ TEST_F(FileDialogTest, NameInAMissingDirectoryIsRefusedWithAMessage) {
   EXPECT_EQ(result, cmCancel);
   EXPECT_EQ(name, before);
 }
+
+// A name the system would refuse is refused in the dialog, never cut: a cut
+// name could be an existing file (the 255-character one here), which the
+// copy would then overwrite.
+struct LongNameCase {
+  const char* name;
+  std::function<std::string(const std::string& existing)> typed;
+  bool refused;
+};
+
+class FileDialogLongName : public FileDialogTest, public ::testing::WithParamInterface<LongNameCase> {};
+
+TEST_P(FileDialogLongName, IsRefusedWithAMessageOrTakenWhole) {
+  const std::string existing(255, 'n');
+  dir.Write(existing, "keep");
+  std::string name = Path() + "/*.*";
+  const std::string before = name, typed = GetParam().typed(existing);
+  std::vector<std::function<void()>> stages = {[&] {
+    dialog->NameLine->SetText(typed);
+    Type("\r");
+  }};
+  if (GetParam().refused) {
+    stages.push_back([&] {
+      auto* box = dynamic_cast<TDialog*>(TView::TheTopView);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->Title, "Error");
+      Show();
+      EXPECT_NE(driver->Text(TRect(0, 0, 80, 25)).find("Name too long"), std::string::npos);
+      Keys({kbEnter});
+    });
+    stages.push_back([&] {
+      EXPECT_EQ(TView::TheTopView, dialog);  // still asking, the text whole
+      EXPECT_EQ(dialog->NameLine->Data, typed.substr(0, size_t(kMaxFileNameLength)));
+      Keys({kbEsc});
+    });
+  }
+  const uint16_t result = Run(name, stages);
+  if (GetParam().refused) {
+    EXPECT_EQ(result, cmCancel);
+    EXPECT_EQ(name, before);
+  } else {
+    EXPECT_EQ(result, cmFileOpen);
+    EXPECT_EQ(name, Path(typed));
+  }
+  std::ifstream in(Path(existing));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileDialogLongName,
+    ::testing::Values(
+        LongNameCase{"ComponentOf255", [](const std::string& e) { return e; }, false},
+        LongNameCase{"ComponentOf264", [](const std::string& e) { return e + "_tail.txt"; }, true},
+        // Every component fits, the whole path does not.
+        LongNameCase{"PathOfPathMax",
+                     [](const std::string&) {
+                       std::string p;
+                       while (p.size() < size_t(PATH_MAX)) p += "d/";
+                       return p + "x";
+                     },
+                     true},
+        // More than the line takes: what it kept is refused, not opened.
+        LongNameCase{"BeyondTheLine", [](const std::string&) { return std::string(2 * PATH_MAX, 'x'); },
+                     true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileDialogTest, UnreadableDirectoryStillOffersItsParent) {
   std::string name = Path() + "/*.*";
