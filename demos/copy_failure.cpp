@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "kernel/clock.h"
 #include "kernel/control.h"
@@ -12,12 +13,16 @@
 
 namespace quorin {
 
-void FailCopy(std::string_view text) {
-  // Two centred lines: the name above the text. Built on the stack: a
-  // process deleted in the middle runs no destructors.
-  char box[2 * kMaxNameLength + 8];
-  const int n = std::snprintf(box, sizeof box, "%c%s%c%c%.*s", tv::CenterChar, GetCurrentName(), tv::LineEndChar,
-                              tv::CenterChar, int(text.size()), text.data());
+void FailCopy(std::string_view text, int error) {
+  // Centred lines: the name above the text, the reason below it. Built on
+  // the stack: a process deleted in the middle runs no destructors. The
+  // reason's text is the system's own, in English, read without the locale.
+  const char* reason = error > 0 ? strerrordesc_np(error) : nullptr;
+  char box[3 * kMaxNameLength + 16];
+  int n = std::snprintf(box, sizeof box, "%c%s%c%c%.*s", tv::CenterChar, GetCurrentName(), tv::LineEndChar,
+                        tv::CenterChar, int(text.size()), text.data());
+  if (reason != nullptr && n >= 0 && size_t(n) < sizeof box)
+    n += std::snprintf(box + n, sizeof box - size_t(n), "%c%c%s", tv::LineEndChar, tv::CenterChar, reason);
   const size_t length = n < 0 ? 0 : std::min(size_t(n), sizeof box - 1);
   AskMessage(std::string_view(box, length), tv::mfError | tv::mfOKButton);
   DeleteProcess("");

@@ -6,7 +6,9 @@
 
 namespace quorin {
 
-[[noreturn]] void FailCopy(std::string_view text);
+// With a system error number `error` (errno, > 0), the system's reason
+// ("Permission denied") is a third line of the box.
+[[noreturn]] void FailCopy(std::string_view text, int error = 0);
 
 // The failure text when the two prompts named one file: copying a file
 // onto itself would empty it before it is read.

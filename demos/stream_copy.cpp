@@ -30,6 +30,9 @@ constexpr uint8_t kHistoryId = 1;
 
 TStreamCopyProcess& Self() { return *static_cast<TStreamCopyProcess*>(GetCurrentProcess()); }
 
+// The system's error number a stream failed with, 0 when there is none.
+int ErrorOf(const tv::TBufStream* stream) { return stream != nullptr ? stream->ErrorInfo : 0; }
+
 }  // namespace
 
 TStreamCopyProcess::~TStreamCopyProcess() {
@@ -111,10 +114,13 @@ void StreamCopyProc() {
 
   uint8_t block[kBlockBytes];
   for (;;) {
-    SafeStreamInit(self.InStream, self.InName, tv::stOpen, kStreamBuffer);
-    if (self.InStream == nullptr || self.InStream->Status != tv::stOk) FailCopy("StreamInp init error");
+    // The input is only read: a file the user may only read copies too.
+    SafeStreamInit(self.InStream, self.InName, tv::stOpenRead, kStreamBuffer);
+    if (self.InStream == nullptr || self.InStream->Status != tv::stOk)
+      FailCopy("StreamInp init error", ErrorOf(self.InStream));
     SafeStreamInit(self.OutStream, self.OutName, tv::stCreate, kStreamBuffer);
-    if (self.OutStream == nullptr || self.OutStream->Status != tv::stOk) FailCopy("StreamOut init error");
+    if (self.OutStream == nullptr || self.OutStream->Status != tv::stOk)
+      FailCopy("StreamOut init error", ErrorOf(self.OutStream));
     const int64_t size = self.InStream->GetSize();
     {
       TSwitchLocked locked;
@@ -125,12 +131,12 @@ void StreamCopyProc() {
       if (SafeStreamRead(self.InStream, block, kBlockBytes, &got) == kNoReply) FailCopy("StreamInp read error");
       if (got == 0) continue;
       if (SafeStreamWrite(self.OutStream, block, got) != 0 || self.OutStream->Status != tv::stOk)
-        FailCopy("StreamOut write error");
+        FailCopy("StreamOut write error", ErrorOf(self.OutStream));
       TSwitchLocked locked;
       dialog->AdvanceProgress(int16_t(got));
     }
     // The loop ends at the input's end; a read the system refused is no end.
-    if (self.InStream->ErrorInfo != 0) FailCopy("StreamInp read error");
+    if (self.InStream->ErrorInfo != 0) FailCopy("StreamInp read error", self.InStream->ErrorInfo);
     SafeStreamDispose(self.InStream);
     if (SafeStreamDispose(self.OutStream) != 0) FailCopy("StreamOut write error");
     Sleep(kPauseMs);

@@ -9,6 +9,7 @@
 #include "shell/file_request.h"
 #include "shell/safe_file.h"
 #include "tv/file_dialog.h"
+#include "tv/files/text_file.h"
 #include "tv/program.h"
 
 namespace quorin {
@@ -28,15 +29,17 @@ constexpr uint8_t kHistoryId = 1;
 
 TTextCopyProcess& Self() { return *static_cast<TTextCopyProcess*>(GetCurrentProcess()); }
 
-[[noreturn]] void Fail(TTermWindow* window, std::string_view text) {
+[[noreturn]] void Fail(TTermWindow* window, std::string_view text, int error = 0) {
   window->WriteLine(text);
-  FailCopy(text);
+  FailCopy(text, error);
 }
 
+// An open's result below the runtime's own numbers is the system's error
+// number, whose reason the box gives too.
 [[noreturn]] void FailWithCode(TTermWindow* window, const char* text, int16_t r) {
   char line[64];
   std::snprintf(line, sizeof line, "%s%u", text, unsigned(uint16_t(r)));
-  Fail(window, line);
+  Fail(window, line, r > 0 && r < tv::ioReadError ? r : 0);
 }
 
 }  // namespace

@@ -85,8 +85,9 @@ class CopyTest : public ProcWindowTest {
     return done();
   }
   // The message box text of a copy's failure: the name above the text.
-  static std::string FailureBox(const std::string& name, const std::string& text) {
-    return "Error: \x03" + name + "\r\x03" + text;
+  // With the system's reason for a failed open, read or write below.
+  static std::string FailureBox(const std::string& name, const std::string& text, const std::string& reason = "") {
+    return "Error: \x03" + name + "\r\x03" + text + (reason.empty() ? "" : "\r\x03" + reason);
   }
   static bool Registered(const std::string& name) {
     TSwitchLocked locked;

@@ -155,11 +155,12 @@ TEST_F(CopyProcessTest, EachFailureShowsItsBoxAndEndsTheCopyWithItsFilesClosed) 
     bool Stream;
     std::vector<std::string> Answers;
     std::string Text;
+    std::string Reason = "";
   };
   const TCase cases[] = {
       {false, {"\x1b"}, "Input file not selected"},
       {false, {Dir / "in.txt", "\x1b"}, "Output file not selected"},
-      {false, {Dir / "missing.txt", Dir / "out1.txt"}, "Reset error : 2"},
+      {false, {Dir / "missing.txt", Dir / "out1.txt"}, "Reset error : 2", "No such file or directory"},
       {false, {Dir / "big.txt", "/dev/full"}, "Writeln error"},
       // Smaller than the file's buffer: the failure shows when the output
       // is closed at the end of the pass.
@@ -167,8 +168,8 @@ TEST_F(CopyProcessTest, EachFailureShowsItsBoxAndEndsTheCopyWithItsFilesClosed) 
       {false, {Dir / "in.txt", Dir / "alias.txt"}, std::string(kSameFileText)},
       {true, {"\x1b"}, "Stream file not selected"},
       {true, {Dir / "in.txt", "\x1b"}, "Output stream not selected"},
-      {true, {Dir / "missing.txt", Dir / "out3.bin"}, "StreamInp init error"},
-      {true, {Dir / "big.txt", "/dev/full"}, "StreamOut write error"},
+      {true, {Dir / "missing.txt", Dir / "out3.bin"}, "StreamInp init error", "No such file or directory"},
+      {true, {Dir / "big.txt", "/dev/full"}, "StreamOut write error", "No space left on device"},
       // Smaller than the stream's buffer: the failure shows when the
       // output is written out at the end of the pass.
       {true, {Dir / "in.txt", "/dev/full"}, "StreamOut write error"},
@@ -181,7 +182,7 @@ TEST_F(CopyProcessTest, EachFailureShowsItsBoxAndEndsTheCopyWithItsFilesClosed) 
     Answers.assign(c.Answers.begin(), c.Answers.end());
     const std::string name = c.Stream ? StartStream() : StartText();
     ASSERT_TRUE(RunUntil([&] { return !Registered(name); }));
-    EXPECT_EQ(Boxes, (std::vector<std::string>{FailureBox(name, c.Text)}));
+    EXPECT_EQ(Boxes, (std::vector<std::string>{FailureBox(name, c.Text, c.Reason)}));
     if (c.Stream) {
       ASSERT_NE(Progress(name), nullptr);
     } else {
@@ -207,11 +208,15 @@ TEST_F(CopyProcessTest, AFileReplacedOrDeletedBetweenPassesEndsTheCopyWithItsBox
     bool Output;     // the output is replaced, else the input
     bool Directory;  // by a directory, else just deleted
     std::string Text;
+    std::string Reason;
   };
   const TCase cases[] = {
-      {false, false, true, "Reset error : 21"},        {false, false, false, "Reset error : 2"},
-      {false, true, true, "Rewrite error : 21"},       {true, false, true, "StreamInp init error"},
-      {true, false, false, "StreamInp init error"},    {true, true, true, "StreamOut init error"},
+      {false, false, true, "Reset error : 21", "Is a directory"},
+      {false, false, false, "Reset error : 2", "No such file or directory"},
+      {false, true, true, "Rewrite error : 21", "Is a directory"},
+      {true, false, true, "StreamInp init error", "Is a directory"},
+      {true, false, false, "StreamInp init error", "No such file or directory"},
+      {true, true, true, "StreamOut init error", "Is a directory"},
   };
   int n = 0;
   for (const TCase& c : cases) {
@@ -228,7 +233,7 @@ TEST_F(CopyProcessTest, AFileReplacedOrDeletedBetweenPassesEndsTheCopyWithItsBox
       ASSERT_EQ(::mkdir(victim.c_str(), 0755), 0);
     }
     ASSERT_TRUE(RunUntil([&] { return !Registered(name); }));
-    EXPECT_EQ(Boxes, (std::vector<std::string>{FailureBox(name, c.Text)}));
+    EXPECT_EQ(Boxes, (std::vector<std::string>{FailureBox(name, c.Text, c.Reason)}));
   }
 }
 

@@ -5,6 +5,7 @@
 // and a prompt is open.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -53,11 +54,19 @@ class CopyE2E : public ::testing::Test {
   }
   // The program in the fixture directory, under a shell that reports how
   // it ended; true once its screen is up.
-  bool Start() {
+  // With `unprivileged`, as a user whom permission bits bind ("nobody"
+  // when the test runs as root, who may write any file whatever its mode).
+  bool Start(bool unprivileged = false) {
     TmuxOptions options;
     options.WorkingDirectory = Dir;
+    std::string program = QUORIN_PATH;
+    if (unprivileged && ::geteuid() == 0) {
+      ::chmod(Dir.c_str(), 0777);
+      // The program opens its terminal again by name: it must be the user's.
+      program = "chown 65534 \"$(tty)\" && setpriv --reuid=65534 --regid=65534 --clear-groups " + program;
+    }
     Session = std::make_unique<TmuxSession>(
-        std::string("ulimit -c 0; ") + QUORIN_PATH + "; echo \"quorin status $?\"; exec sleep 600", options);
+        std::string("ulimit -c 0; ") + program + "; echo \"quorin status $?\"; exec sleep 600", options);
     return Session->Started() && Session->WaitForText("Alt-X Exit");
   }
   // Answers the open file prompt (titled by the copy's name) with name.
@@ -168,6 +177,35 @@ TEST_F(CopyE2E, ANameLongerThanTheSystemAllowsIsRefusedAndTheFileItWouldBeCutToI
   ASSERT_TRUE(Session->WaitForText("Output stream not selected")) << Session->Capture();
   EXPECT_EQ(ReadFile(existing), "keep");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), {}), 2);
+}
+
+// The input is only read: a file its user may only read copies whole.
+TEST_F(CopyE2E, AReadOnlyInputIsStreamCopiedWhole) {
+  std::string bytes(3000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+  WriteFile(Path("ro.bin"), bytes);
+  ASSERT_EQ(::chmod(Path("ro.bin").c_str(), 0444), 0);
+  ASSERT_TRUE(Start(true));
+  ASSERT_TRUE(Session->SendKeys({"S-F4"}));
+  ASSERT_TRUE(Answer("Enter input stream file:", Path("ro.bin"))) << Session->Capture();
+  ASSERT_TRUE(Answer("Enter output stream", Path("out.bin"))) << Session->Capture();
+  bool same = false;
+  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end && !same;) {
+    same = ReadFile(Path("out.bin")) == bytes;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(same) << Session->Capture();
+  EXPECT_EQ(Session->Capture().find("Error"), std::string::npos) << Session->Capture();
+}
+
+// A failed open's box gives the system's reason below the copy's own text.
+TEST_F(CopyE2E, AFailedOpenShowsTheSystemsReason) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Session->SendKeys({"S-F4"}));
+  ASSERT_TRUE(Answer("Enter input stream file:", Path("missing.bin"))) << Session->Capture();
+  ASSERT_TRUE(Answer("Enter output stream", "")) << Session->Capture();
+  ASSERT_TRUE(Session->WaitForText("StreamInp init error")) << Session->Capture();
+  EXPECT_TRUE(Session->WaitForText("No such file or directory")) << Session->Capture();
 }
 
 }  // namespace
