@@ -242,13 +242,13 @@ TEST(StoppedClock, CatchesUpWithTheWallClockAfterSigstopAndSigcont) {
   ASSERT_EQ(kill(quorin, SIGCONT), 0);
   // The screen is captured a moment after the wall clock is read, so a
   // clock that is right reads 0 or -1 behind; one a second late reads 1.
-  bool caught_up = false;
-  for (auto end = std::chrono::steady_clock::now() + 4s; !caught_up && std::chrono::steady_clock::now() < end;) {
+  bool caughtUp = false;
+  for (auto end = std::chrono::steady_clock::now() + 4s; !caughtUp && std::chrono::steady_clock::now() < end;) {
     std::this_thread::sleep_for(100ms);
     lag = ClockLag(s);
-    caught_up = lag && *lag <= 1 && *lag >= -1;
+    caughtUp = lag && *lag <= 1 && *lag >= -1;
   }
-  ASSERT_TRUE(caught_up) << "clock " << (lag ? std::to_string(*lag) : "missing") << " s behind\n" << s.Capture();
+  ASSERT_TRUE(caughtUp) << "clock " << (lag ? std::to_string(*lag) : "missing") << " s behind\n" << s.Capture();
   std::this_thread::sleep_for(2s);
   lag = ClockLag(s);
   ASSERT_TRUE(lag.has_value());

@@ -56,9 +56,9 @@ constexpr char kLinesB0[49] =
 
 }  // namespace
 
-TCharset ChooseCharset(const char* lc_all, const char* lc_ctype, const char* lang, bool line_drawing) {
+TCharset ChooseCharset(const char* lcAll, const char* lcCtype, const char* lang, bool lineDrawing) {
   const char* locale = nullptr;
-  for (const char* v : {lc_all, lc_ctype, lang})
+  for (const char* v : {lcAll, lcCtype, lang})
     if (v != nullptr && *v != '\0') {
       locale = v;
       break;
@@ -72,7 +72,7 @@ TCharset ChooseCharset(const char* lc_all, const char* lc_ctype, const char* lan
     }
     if (set == "utf8") return TCharset::Utf8;
   }
-  return line_drawing ? TCharset::LineDrawing : TCharset::Ascii;
+  return lineDrawing ? TCharset::LineDrawing : TCharset::Ascii;
 }
 
 char Cp437ToLineDrawing(uint8_t byte) {
@@ -106,10 +106,10 @@ char Cp437ToAscii(uint8_t byte) {
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kCp437[byte]; }
 
-int UnicodeToCp437High(char32_t code_point) {
-  if (code_point < 0x80) return int(code_point);
+int UnicodeToCp437High(char32_t codePoint) {
+  if (codePoint < 0x80) return int(codePoint);
   for (int byte = 0x80; byte < 0x100; ++byte)
-    if (kCp437[byte] == code_point) return byte;
+    if (kCp437[byte] == codePoint) return byte;
   return -1;
 }
 

@@ -11,13 +11,13 @@ namespace tv {
 // (0x10 is U+25BA, 0x11 U+25C4). Byte 0 shows as a blank.
 char32_t Cp437ToUnicode(uint8_t byte);
 
-// The code page 437 byte at or above 0x80 that shows `code_point`, or -1
+// The code page 437 byte at or above 0x80 that shows `codePoint`, or -1
 // when there is none. ASCII maps to itself. Bytes below 0x20 and 0x7F are
 // never answered for non-ASCII input: they are control keys, not glyphs.
-int UnicodeToCp437High(char32_t code_point);
+int UnicodeToCp437High(char32_t codePoint);
 
-// Appends the UTF-8 form of `code_point` to `out`.
-void AppendUtf8(std::string& out, char32_t code_point);
+// Appends the UTF-8 form of `codePoint` to `out`.
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 // How the screen's characters go to the terminal.
 enum class TCharset {
@@ -30,7 +30,7 @@ enum class TCharset {
 // LC_ALL, LC_CTYPE and LANG names it, as "xx_YY.UTF-8" or ".utf8"), else
 // the line-drawing set when the terminal has one, else ASCII. Arguments
 // may be nullptr.
-TCharset ChooseCharset(const char* lc_all, const char* lc_ctype, const char* lang, bool line_drawing);
+TCharset ChooseCharset(const char* lcAll, const char* lcCtype, const char* lang, bool lineDrawing);
 
 // The line-drawing character ('q' horizontal, 'x' vertical, 'l' 'k' 'm' 'j'
 // corners, 't' 'u' 'v' 'w' 'n' joins, 'a' shade, '0' block, ...) that stands

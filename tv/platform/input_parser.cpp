@@ -115,8 +115,8 @@ Key ConsoleShiftedF(int number) {
 }
 
 // The key of a letter final (CSI or SS3): arrows, Home, End, F1-F4, BackTab.
-Key LetterKey(char final_byte) {
-  switch (final_byte) {
+Key LetterKey(char finalByte) {
+  switch (finalByte) {
     case 'A': return Key::Up;
     case 'B': return Key::Down;
     case 'C': return Key::Right;
@@ -133,8 +133,8 @@ Key LetterKey(char final_byte) {
 }
 
 // The key code of an application-keypad key (ESC O letter), or 0.
-uint16_t KeypadKey(char final_byte) {
-  switch (final_byte) {
+uint16_t KeypadKey(char finalByte) {
+  switch (finalByte) {
     case 'm': return kbGrayMinus;
     case 'k': case 'l': return kbGrayPlus;  // 'l': the Linux console's plus
     case 'j': return 0x372A;                // gray *
@@ -142,7 +142,7 @@ uint16_t KeypadKey(char final_byte) {
     case 'M': return kbEnter;
     case 'n': return 0x532E;                // keypad .
     default:
-      if (final_byte >= 'p' && final_byte <= 'y') return KeyCodeOfChar(uint8_t('0' + final_byte - 'p'));
+      if (finalByte >= 'p' && finalByte <= 'y') return KeyCodeOfChar(uint8_t('0' + finalByte - 'p'));
       return 0;
   }
 }
@@ -187,11 +187,11 @@ uint16_t AltKeyCodeOfChar(uint8_t ch) {
   return 0;
 }
 
-void TInputParser::AddSequence(std::string_view sequence, uint16_t key_code, uint8_t shift) {
+void TInputParser::AddSequence(std::string_view sequence, uint16_t keyCode, uint8_t shift) {
   if (sequence.empty()) return;
   for (Sequence& s : Table_)
-    if (s.Bytes == sequence) { s.Code = key_code; s.Shift = shift; return; }
-  Table_.push_back({std::string(sequence), key_code, shift});
+    if (s.Bytes == sequence) { s.Code = keyCode; s.Shift = shift; return; }
+  Table_.push_back({std::string(sequence), keyCode, shift});
 }
 
 void TInputParser::Feed(std::string_view bytes, TimeNs now) {
@@ -302,13 +302,13 @@ TInputParser::Match TInputParser::ParseSs3(size_t& used) {
     mods = std::max(0, Held_[2] - '1');
     i = 3;
   }
-  const char final_byte = Held_[i];
+  const char finalByte = Held_[i];
   used = i + 1;
-  if (const Key key = LetterKey(final_byte); key != Key::None && key != Key::BackTab) {
+  if (const Key key = LetterKey(finalByte); key != Key::None && key != Key::BackTab) {
     PushKey(ModifiedKey(key, mods), ShiftBitsOf(mods));
     return Match::Complete;
   }
-  if (const uint16_t code = KeypadKey(final_byte)) {
+  if (const uint16_t code = KeypadKey(finalByte)) {
     PushKey(code, 0);
     return Match::Complete;
   }
@@ -335,9 +335,9 @@ TInputParser::Match TInputParser::ParseCsi(size_t& used) {
   std::vector<int> params;
   int current = -1;
   size_t i = 2;
-  const bool sgr_mouse = third == '<';
-  const bool private_marker = third >= 0x3C && third <= 0x3F;
-  if (private_marker) ++i;
+  const bool sgrMouse = third == '<';
+  const bool privateMarker = third >= 0x3C && third <= 0x3F;
+  if (privateMarker) ++i;
   for (; i < Held_.size(); ++i) {
     const uint8_t b = uint8_t(Held_[i]);
     if (IsDigit(b)) {
@@ -346,7 +346,7 @@ TInputParser::Match TInputParser::ParseCsi(size_t& used) {
     } else if (b == ';' || b == ':') {
       params.push_back(current);
       current = -1;
-    } else if (b == '$' && !sgr_mouse) {
+    } else if (b == '$' && !sgrMouse) {
       break;  // rxvt's Shift final, inside the intermediate range
     } else if (b >= 0x40 && b <= 0x7E) {
       break;
@@ -359,23 +359,23 @@ TInputParser::Match TInputParser::ParseCsi(size_t& used) {
   if (i >= Held_.size()) return Match::Incomplete;
   params.push_back(current);
   used = i + 1;
-  const char final_byte = Held_[i];
+  const char finalByte = Held_[i];
   auto param = [&](size_t n, int fallback) {
     return n < params.size() && params[n] >= 0 ? params[n] : fallback;
   };
-  if (sgr_mouse) {
-    if (final_byte == 'M' || final_byte == 'm')
-      PushSgrMouse(param(0, 0), param(1, 1), param(2, 1), final_byte == 'm');
+  if (sgrMouse) {
+    if (finalByte == 'M' || finalByte == 'm')
+      PushSgrMouse(param(0, 0), param(1, 1), param(2, 1), finalByte == 'm');
     return Match::Complete;
   }
-  if (private_marker) return Match::Complete;  // nothing we asked for
-  PushCsiKey(param(0, 1), final_byte, std::max(0, param(1, 1) - 1));
+  if (privateMarker) return Match::Complete;  // nothing we asked for
+  PushCsiKey(param(0, 1), finalByte, std::max(0, param(1, 1) - 1));
   return Match::Complete;
 }
 
-void TInputParser::PushCsiKey(int number, char final_byte, int mods) {
+void TInputParser::PushCsiKey(int number, char finalByte, int mods) {
   Key key = Key::None;
-  switch (final_byte) {
+  switch (finalByte) {
     case '~': key = TildeKey(number);
       if (key == Key::None && (key = ConsoleShiftedF(number)) != Key::None) mods |= 1;
       break;
@@ -383,8 +383,8 @@ void TInputParser::PushCsiKey(int number, char final_byte, int mods) {
     case '$': key = TildeKey(number); mods = 1; break;   // rxvt Shift
     case '@': key = TildeKey(number); mods = 5; break;   // rxvt Ctrl-Shift
     case 'a': case 'b': case 'c': case 'd':            // rxvt Shift-arrows
-      key = LetterKey(char(final_byte - 'a' + 'A')); mods = 1; break;
-    default: key = LetterKey(final_byte); break;
+      key = LetterKey(char(finalByte - 'a' + 'A')); mods = 1; break;
+    default: key = LetterKey(finalByte); break;
   }
   if (key == Key::None) return;  // a report or key we do not use
   PushKey(ModifiedKey(key, mods), ShiftBitsOf(mods));

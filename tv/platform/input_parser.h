@@ -37,9 +37,9 @@ class TInputParser {
   // Button bit for the middle button, which the framework does not name.
   static constexpr uint8_t kMiddleButton = 0x04;
 
-  // Makes `sequence` (beginning with ESC) produce `key_code` with the
+  // Makes `sequence` (beginning with ESC) produce `keyCode` with the
   // kb*Shift bits `shift`. Later additions of the same sequence win.
-  void AddSequence(std::string_view sequence, uint16_t key_code, uint8_t shift = 0);
+  void AddSequence(std::string_view sequence, uint16_t keyCode, uint8_t shift = 0);
 
   // Takes bytes that arrived at `now` and parses what can be parsed.
   void Feed(std::string_view bytes, TimeNs now);
@@ -68,7 +68,7 @@ class TInputParser {
   Match ParseX10Mouse(size_t& used);
   void Parse();
   void PushKey(uint16_t code, uint8_t shift);
-  void PushCsiKey(int number, char final_byte, int modifier);
+  void PushCsiKey(int number, char finalByte, int modifier);
   void PushSgrMouse(int code, int x, int y, bool release);
   void PushMouse(uint16_t what, uint8_t buttons, uint8_t flags, int x, int y);
 

@@ -100,7 +100,7 @@ void TScreenDiffEncoder::AppendAttr(uint8_t attr, std::string& out) {
   Attr_ = attr;
 }
 
-void TScreenDiffEncoder::Encode(const TScreenBuffer& next, TPoint cursor, bool cursor_visible,
+void TScreenDiffEncoder::Encode(const TScreenBuffer& next, TPoint cursor, bool cursorVisible,
                                 std::string& out) {
   const int w = next.Width(), h = next.Height();
   if (!Valid_ || Shown_.Width() != w || Shown_.Height() != h) {
@@ -131,17 +131,17 @@ void TScreenDiffEncoder::Encode(const TScreenBuffer& next, TPoint cursor, bool c
   }
   Valid_ = true;
   if (moved) Cursor_ = TPoint{-1, -1};  // left after the last cell sent
-  EncodeCursor(cursor, cursor_visible, out);
+  EncodeCursor(cursor, cursorVisible, out);
 }
 
-void TScreenDiffEncoder::EncodeCursor(TPoint cursor, bool cursor_visible, std::string& out) {
-  if (cursor_visible && !(cursor == Cursor_)) {
+void TScreenDiffEncoder::EncodeCursor(TPoint cursor, bool cursorVisible, std::string& out) {
+  if (cursorVisible && !(cursor == Cursor_)) {
     AppendMove(cursor.X, cursor.Y, out);
     Cursor_ = cursor;
   }
-  if (int(cursor_visible) != CursorVisible_) {
-    out += cursor_visible ? "\x1b[?25h" : "\x1b[?25l";
-    CursorVisible_ = cursor_visible;
+  if (int(cursorVisible) != CursorVisible_) {
+    out += cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
+    CursorVisible_ = cursorVisible;
   }
 }
 

@@ -57,9 +57,9 @@ class TScreenDiffEncoder {
 
   // Appends to `out` the bytes that make the terminal show `next`, and
   // places the cursor at `cursor` and shows or hides it.
-  void Encode(const TScreenBuffer& next, TPoint cursor, bool cursor_visible, std::string& out);
+  void Encode(const TScreenBuffer& next, TPoint cursor, bool cursorVisible, std::string& out);
   // Appends only the cursor placement, when it differs from the last one.
-  void EncodeCursor(TPoint cursor, bool cursor_visible, std::string& out);
+  void EncodeCursor(TPoint cursor, bool cursorVisible, std::string& out);
 
  private:
   void AppendMove(int x, int y, std::string& out);

@@ -110,7 +110,7 @@ void RaiseWithDefaultAction(int sig) {
 }
 
 void OnExitSignal(int sig, siginfo_t* info, void*) {
-  const int saved_errno = errno;
+  const int savedErrno = errno;
   RestoreTerminal();
   // Hand the signal on to what was there before us (the default action
   // ends the program). A fault raised by the processor recurs by itself
@@ -118,7 +118,7 @@ void OnExitSignal(int sig, siginfo_t* info, void*) {
   // details; anything else is raised again.
   sigaction(sig, &PreviousActions[sig], nullptr);
   if (!(IsProcessorFault(sig) && info != nullptr && info->si_code > 0)) raise(sig);
-  errno = saved_errno;
+  errno = savedErrno;
 }
 
 void OnStopSignal(int sig, siginfo_t*, void* context);
@@ -145,7 +145,7 @@ struct sigaction HandlerFor(int sig) {
 }
 
 void OnStopSignal(int sig, siginfo_t*, void*) {
-  const int saved_errno = errno;
+  const int savedErrno = errno;
   RestoreModes();
   RaiseWithDefaultAction(sig);  // stopped here until continued
   const struct sigaction again = HandlerFor(sig);
@@ -153,13 +153,13 @@ void OnStopSignal(int sig, siginfo_t*, void*) {
   // Usually SIGCONT takes the terminal back; a stop the system refuses (an
   // orphaned process group) sends none.
   TakeTerminalBack();
-  errno = saved_errno;
+  errno = savedErrno;
 }
 
 void OnContinue(int) {
-  const int saved_errno = errno;
+  const int savedErrno = errno;
   TakeTerminalBack();
-  errno = saved_errno;
+  errno = savedErrno;
 }
 
 void OnResize(int) { Resized = 1; }
@@ -177,7 +177,7 @@ void InstallHandlers() {
     const struct sigaction& was = PreviousActions[sig];
     const bool plain = (was.sa_flags & SA_SIGINFO) == 0;
     if (plain && was.sa_handler == SIG_IGN) continue;
-    const bool has_handler = !(plain && was.sa_handler == SIG_DFL);
+    const bool hasHandler = !(plain && was.sa_handler == SIG_DFL);
     struct sigaction action{};
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -185,7 +185,7 @@ void InstallHandlers() {
       action.sa_handler = OnResize;
     } else if (sig == SIGCONT) {
       action.sa_handler = OnContinue;
-    } else if (IsHarmless(sig) || (has_handler && !IsProcessorFault(sig) && sig != SIGABRT)) {
+    } else if (IsHarmless(sig) || (hasHandler && !IsProcessorFault(sig) && sig != SIGABRT)) {
       continue;
     } else {
       action = HandlerFor(sig);
@@ -284,8 +284,8 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open() {
   std::unique_ptr<TTerminalDriver> driver(new TTerminalDriver(input, mode, mouse, std::move(charset)));
   AddTerminfoKeys(driver->Parser_);
 
-  static bool at_exit_registered = false;
-  if (!at_exit_registered) at_exit_registered = std::atexit(RestoreTerminal) == 0;
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) atExitRegistered = std::atexit(RestoreTerminal) == 0;
   Resized = 0;
   InstallHandlers();
   tcsetattr(input, TCSANOW, &DriverModes);
@@ -295,8 +295,8 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open() {
   return driver;
 }
 
-TTerminalDriver::TTerminalDriver(int input_fd, TColourMode mode, bool mouse, TOutputCharset charset)
-    : InputFd_(input_fd), MousePresent_(mouse), Charset_(charset.Kind), Encoder_(mode, std::move(charset)) {
+TTerminalDriver::TTerminalDriver(int inputFd, TColourMode mode, bool mouse, TOutputCharset charset)
+    : InputFd_(inputFd), MousePresent_(mouse), Charset_(charset.Kind), Encoder_(mode, std::move(charset)) {
   ReadSize();
 }
 

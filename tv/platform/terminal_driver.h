@@ -65,7 +65,7 @@ class TTerminalDriver final : public TScreenDriver {
   TInputParser::TimeNs InputDeadline() const { return Parser_.Deadline(); }
 
  private:
-  TTerminalDriver(int input_fd, TColourMode mode, bool mouse, TOutputCharset charset);
+  TTerminalDriver(int inputFd, TColourMode mode, bool mouse, TOutputCharset charset);
   void ReadInput();
   void Write(const std::string& bytes);
   void ReadSize();

@@ -16,7 +16,7 @@ namespace {
 // check what the terminal ends up showing rather than exact bytes.
 class MiniTerminal {
  public:
-  MiniTerminal(int w, int h, bool cursor_visible = true) : Screen_(w, h), Visible_(cursor_visible) {
+  MiniTerminal(int w, int h, bool cursorVisible = true) : Screen_(w, h), Visible_(cursorVisible) {
     for (int b = 1; b < 256; ++b) Glyph_[Cp437ToUnicode(uint8_t(b))] = uint8_t(b);
     Glyph_[U' '] = ' ';
   }
