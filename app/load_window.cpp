@@ -48,14 +48,14 @@ void TLoadList::ShowRows(std::vector<TLoadShare> rows) {
 
 TLoadWindow::TLoadWindow(const tv::TRect& bounds)
     : TProcWindow(bounds, kLoadName),
-      Before(new (std::nothrow) TLoadSnapshot),
-      After(new (std::nothrow) TLoadSnapshot) {
+      Before_(new (std::nothrow) TLoadSnapshot),
+      After_(new (std::nothrow) TLoadSnapshot) {
   tv::TRect interior = GetExtent();
   interior.Grow(-1, -1);
   List = new TLoadList(interior, StandardScrollBar(tv::sbVertical | tv::sbHandleKeyboard));
   List->GrowMode = tv::gfGrowHiX | tv::gfGrowHiY;
   Insert(List);
-  if (Before != nullptr) TakeLoadSnapshot(*Before);
+  if (Before_ != nullptr) TakeLoadSnapshot(*Before_);
 }
 
 TLoadWindow::~TLoadWindow() {
@@ -68,10 +68,10 @@ tv::TPalette TLoadWindow::GetPalette() const { return tv::cpGrayDialog; }
 
 void TLoadWindow::Refresh() {
   TSwitchLocked locked;
-  if (Before == nullptr || After == nullptr) return;
-  TakeLoadSnapshot(*After);
-  List->ShowRows(LoadShares(*Before, *After));
-  std::swap(Before, After);
+  if (Before_ == nullptr || After_ == nullptr) return;
+  TakeLoadSnapshot(*After_);
+  List->ShowRows(LoadShares(*Before_, *After_));
+  std::swap(Before_, After_);
 }
 
 tv::TRect LoadWindowBounds(const tv::TRect& e) {

@@ -52,8 +52,8 @@ class TLoadWindow : public TProcWindow {
  private:
   // Snapshots live with the window, not on the process's stack: they are
   // large, and a process deleted mid-cycle runs no destructor.
-  std::unique_ptr<TLoadSnapshot> Before;
-  std::unique_ptr<TLoadSnapshot> After;
+  std::unique_ptr<TLoadSnapshot> Before_;
+  std::unique_ptr<TLoadSnapshot> After_;
 };
 
 // The open Load window, nullptr when there is none.

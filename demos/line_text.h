@@ -12,16 +12,16 @@ namespace quorin {
 class TLine {
  public:
   TLine& operator<<(const char* text) {
-    while (*text != '\0' && Length < kMaxNameLength) Text[Length++] = *text++;
-    Text[Length] = '\0';
+    while (*text != '\0' && Length_ < kMaxNameLength) Text_[Length_++] = *text++;
+    Text_[Length_] = '\0';
     return *this;
   }
-  std::string_view View() const { return std::string_view(Text, size_t(Length)); }
-  const char* CStr() const { return Text; }
+  std::string_view View() const { return std::string_view(Text_, size_t(Length_)); }
+  const char* CStr() const { return Text_; }
 
  private:
-  char Text[kMaxNameLength + 1] = {};
-  int Length = 0;
+  char Text_[kMaxNameLength + 1] = {};
+  int Length_ = 0;
 };
 
 // n in decimal with no leading blanks or zeros, built in place.

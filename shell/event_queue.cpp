@@ -9,10 +9,10 @@ namespace quorin {
 
 TEventQueue::~TEventQueue() {
   TSwitchLocked locked;
-  while (Size > 0) {
-    FreeItem(std::move(Items[Front]));
-    Front = (Front + 1) % kLimit;
-    --Size;
+  while (Size_ > 0) {
+    FreeItem(std::move(Items_[Front_]));
+    Front_ = (Front_ + 1) % kLimit;
+    --Size_;
   }
 }
 
@@ -26,8 +26,8 @@ void TEventQueue::Put(tv::TEvent& event) {
   if (Full()) return;
   std::unique_ptr<tv::TEvent> copy(new (std::nothrow) tv::TEvent(event));
   if (copy == nullptr) return;
-  Items[(Front + Size) % kLimit] = std::move(copy);
-  ++Size;
+  Items_[(Front_ + Size_) % kLimit] = std::move(copy);
+  ++Size_;
   event.What = tv::evNothing;
 }
 
@@ -35,9 +35,9 @@ void TEventQueue::Get(tv::TEvent& event) {
   TSwitchLocked locked;
   event.What = tv::evNothing;
   if (Empty()) return;
-  std::unique_ptr<tv::TEvent> item = std::move(Items[Front]);
-  Front = (Front + 1) % kLimit;
-  --Size;
+  std::unique_ptr<tv::TEvent> item = std::move(Items_[Front_]);
+  Front_ = (Front_ + 1) % kLimit;
+  --Size_;
   event = *item;
   FreeItem(std::move(item));
 }

@@ -29,17 +29,17 @@ class TEventQueue {
   // The front event, removed; What is evNothing when the queue is empty.
   void Get(tv::TEvent& event);
 
-  int Count() const { return Size; }
-  bool Empty() const { return Size == 0; }
-  bool Full() const { return Size == kLimit; }
+  int Count() const { return Size_; }
+  bool Empty() const { return Size_ == 0; }
+  bool Full() const { return Size_ == kLimit; }
 
  private:
   // Releases one copy with switching locked (the lock nests).
   static void FreeItem(std::unique_ptr<tv::TEvent> item);
 
-  std::array<std::unique_ptr<tv::TEvent>, kLimit> Items;
-  int Front = 0;
-  int Size = 0;
+  std::array<std::unique_ptr<tv::TEvent>, kLimit> Items_;
+  int Front_ = 0;
+  int Size_ = 0;
 };
 
 }  // namespace quorin

@@ -51,7 +51,7 @@ bool TMultiApp::Init() {
   if (Queue == nullptr) return false;
   DialogBusy = false;
   KernelInit(uint8_t(KernelMode), TickRate);
-  KernelStarted = true;
+  KernelStarted_ = true;
   // From here on the UI context works with switching locked.
   LockSwitch();
   if (MousePresent) StartDeviceProcess("...Mouse", kMousePriority, &MouseProc);
@@ -71,7 +71,7 @@ TMultiApp::~TMultiApp() {
   Desktop = nullptr;
   MenuBar = nullptr;
   StatusLine = nullptr;
-  if (KernelStarted) KernelDone();
+  if (KernelStarted_) KernelDone();
 }
 
 bool TMultiApp::SetupKernel() {
@@ -93,23 +93,23 @@ void TMultiApp::GetEvent(tv::TEvent& event) {
     TApplication::GetEvent(event);
     return;
   }
-  if (!DialogBusy && !DeferredDialogs.empty()) {
-    event = DeferredDialogs.front();
-    DeferredDialogs.pop_front();
+  if (!DialogBusy && !DeferredDialogs_.empty()) {
+    event = DeferredDialogs_.front();
+    DeferredDialogs_.pop_front();
   } else {
     Queue->Get(event);
   }
-  if (event.What == tv::evNothing && Answered) {
+  if (event.What == tv::evNothing && Answered_) {
     // A requester waits for its reply and posts its next request at once:
     // let it run now, and serve that request without an idle step in
     // between (else a copy gets one request served per tick). The idle
     // step still runs once per tick while requests keep coming.
-    Answered = false;
+    Answered_ = false;
     UnlockSwitch();
     Yield();
     LockSwitch();
     Queue->Get(event);
-    if (event.What != tv::evNothing && Machine().BiosTicks() != IdleTicks) Idle();
+    if (event.What != tv::evNothing && Machine().BiosTicks() != IdleTicks_) Idle();
   }
   if (event.What == tv::evNothing) {
     Idle();
@@ -146,13 +146,13 @@ void TMultiApp::Route(tv::TEvent& event) {
     if (StatusLine != nullptr) StatusLine->HandleEvent(event);
   } else if (event.What & evFileRequest) {
     HandleFileRequest(event);
-    Answered = true;
+    Answered_ = true;
   } else if (event.What & evDialogRequest) {
     if (DialogBusy) {
       // Kept aside rather than put back into the queue: a full queue cannot
       // lose it, and the loop of the running dialog does not meet it again
       // on every turn.
-      DeferredDialogs.push_back(event);
+      DeferredDialogs_.push_back(event);
       ClearEvent(event);
     } else {
       DialogBusy = true;
@@ -162,7 +162,7 @@ void TMultiApp::Route(tv::TEvent& event) {
 }
 
 void TMultiApp::Idle() {
-  IdleTicks = Machine().BiosTicks();
+  IdleTicks_ = Machine().BiosTicks();
   TApplication::Idle();
   if (Direct) return;
   UnlockSwitch();

@@ -65,12 +65,12 @@ class TMultiApp : public tv::TApplication {
   // Dialog requests that arrived while a dialog was running, in arrival
   // order; taken up first once DialogBusy falls. At most one per process,
   // since each requester waits for its answer.
-  std::deque<tv::TEvent> DeferredDialogs;
-  bool KernelStarted = false;
+  std::deque<tv::TEvent> DeferredDialogs_;
+  bool KernelStarted_ = false;
   // A file request was answered since the last turn that found no event.
-  bool Answered = false;
+  bool Answered_ = false;
   // The tick count at the last idle step.
-  uint32_t IdleTicks = 0;
+  uint32_t IdleTicks_ = 0;
 
   void Route(tv::TEvent& event);
   // Gives up the switch lock until the next tick or terminal input; when a

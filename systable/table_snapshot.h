@@ -25,9 +25,9 @@ class TTableSnapshot {
   void Take();
   void EndTake() { Taking_ = false; }
   // Forgets every row; the processes are not touched.
-  void Clear() { List.Clear(); }
+  void Clear() { List_.Clear(); }
 
-  int16_t Count() const { return List.Count(); }
+  int16_t Count() const { return List_.Count(); }
   // Row i's process while it is still registered, else nullptr (also for i
   // out of range). Call with switching locked; the answer holds only while
   // the lock does.
@@ -41,8 +41,8 @@ class TTableSnapshot {
     uint32_t Id = 0;
     TProcessRow Copy;
   };
-  TProcessList List;
-  std::array<TEntry, kSystemTableLimit> Entries;
+  TProcessList List_;
+  std::array<TEntry, kSystemTableLimit> Entries_;
   bool Taking_ = false;
   // The flow that took the copy (nullptr: the UI context).
   const TProcess* Taker_ = nullptr;
