@@ -19,10 +19,10 @@ void FailCopy(std::string_view text, int error) {
   // reason's text is the system's own, in English, read without the locale.
   const char* reason = error > 0 ? strerrordesc_np(error) : nullptr;
   char box[3 * kMaxNameLength + 16];
-  int n = std::snprintf(box, sizeof box, "%c%s%c%c%.*s", tv::CenterChar, GetCurrentName(), tv::LineEndChar,
-                        tv::CenterChar, int(text.size()), text.data());
+  int n = std::snprintf(box, sizeof box, "%c%s%c%c%.*s", tv::kCenterChar, GetCurrentName(), tv::kLineEndChar,
+                        tv::kCenterChar, int(text.size()), text.data());
   if (reason != nullptr && n >= 0 && size_t(n) < sizeof box)
-    n += std::snprintf(box + n, sizeof box - size_t(n), "%c%c%s", tv::LineEndChar, tv::CenterChar, reason);
+    n += std::snprintf(box + n, sizeof box - size_t(n), "%c%c%s", tv::kLineEndChar, tv::kCenterChar, reason);
   const size_t length = n < 0 ? 0 : std::min(size_t(n), sizeof box - 1);
   AskMessage(std::string_view(box, length), tv::mfError | tv::mfOKButton);
   DeleteProcess("");

@@ -66,7 +66,7 @@ void TCopyProgressDialog::StartProgress(int64_t total, std::string_view fileName
   Step = StepFor(total);
   SinceDraw = 0;
   if (FileText->Text.empty()) {
-    std::string text(1, tv::CenterChar);
+    std::string text(1, tv::kCenterChar);
     text.append(fileName);
     FileText->SetText(text);
     FileText->DrawView();

@@ -18,7 +18,7 @@ void TBackground::Draw() {
 
 TDesktop::TDesktop(const TRect& bounds) : TGroup(bounds) {
   GrowMode = gfGrowHiX | gfGrowHiY;
-  Background = new TBackground(GetExtent(), DefaultPattern);
+  Background = new TBackground(GetExtent(), kDefaultPattern);
   Insert(Background);
 }
 

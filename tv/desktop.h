@@ -29,7 +29,7 @@ class TDesktop : public TGroup {
   virtual void TileError();
   void HandleEvent(TEvent& event) override;
 
-  static constexpr uint8_t DefaultPattern = 0xB0;  // light shade
+  static constexpr uint8_t kDefaultPattern = 0xB0;  // light shade
   TBackground* Background = nullptr;
 
  private:

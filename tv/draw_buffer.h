@@ -11,7 +11,7 @@ namespace tv {
 class TDrawBuffer {
  public:
   // Widest row a view can compose; wider views are drawn cut here.
-  static constexpr int MaxWidth = 1024;
+  static constexpr int kMaxWidth = 1024;
 
   // Puts count copies of c from column x; an attribute of 0 keeps the
   // attribute there, a character of 0 keeps the character.
@@ -27,8 +27,8 @@ class TDrawBuffer {
   const TCell& operator[](int x) const { return Cells_[x]; }
 
  private:
-  static bool In(int x) { return x >= 0 && x < MaxWidth; }
-  std::array<TCell, MaxWidth> Cells_{};
+  static bool In(int x) { return x >= 0 && x < kMaxWidth; }
+  std::array<TCell, kMaxWidth> Cells_{};
 };
 
 }  // namespace tv

@@ -44,19 +44,19 @@ void TFrame::Draw() {
 
   TDrawBuffer b;
   // Drawing allocates nothing: windows are redrawn from kernel processes.
-  std::array<uint8_t, TDrawBuffer::MaxWidth> mask;
-  w = std::min(w, TDrawBuffer::MaxWidth);
+  std::array<uint8_t, TDrawBuffer::kMaxWidth> mask;
+  w = std::min(w, TDrawBuffer::kMaxWidth);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       uint8_t m = 0;
       bool left = x == 0, right = x == w - 1, top = y == 0, bottom = y == h - 1;
       if (left || right) {
-        if (!top) m |= LineUp;
-        if (!bottom) m |= LineDown;
+        if (!top) m |= kLineUp;
+        if (!bottom) m |= kLineDown;
       }
       if (top || bottom) {
-        if (!left) m |= LineLeft;
-        if (!right) m |= LineRight;
+        if (!left) m |= kLineLeft;
+        if (!right) m |= kLineRight;
       }
       mask[size_t(x)] = m;
     }
@@ -70,14 +70,14 @@ void TFrame::Draw() {
         if (y == y0 || y == y1) {
           for (int x = std::max(x0, 0); x <= std::min(x1, w - 1); ++x) {
             uint8_t m = 0;
-            if (x > x0) m |= LineLeft;
-            if (x < x1) m |= LineRight;
-            if (x == x0 || x == x1) m |= (y == y0) ? LineDown : LineUp;
+            if (x > x0) m |= kLineLeft;
+            if (x < x1) m |= kLineRight;
+            if (x == x0 || x == x1) m |= (y == y0) ? kLineDown : kLineUp;
             mask[size_t(x)] |= m;
           }
         } else if (y > y0 && y < y1) {
           for (int x : {x0, x1})
-            if (x >= 0 && x < w) mask[size_t(x)] |= LineUp | LineDown;
+            if (x >= 0 && x < w) mask[size_t(x)] |= kLineUp | kLineDown;
         }
       }
     }
@@ -101,12 +101,12 @@ void TFrame::Draw() {
         if (x > 0) b.MoveChar(x, uint8_t('0' + window->Number), frameAttr, 1);
       }
       if (active && (window->Flags & wfClose) && w >= 8)
-        b.MoveCStr(CloseIconX, "[~\xFE~]", uint16_t(frameAttr | (iconAttr << 8)));
+        b.MoveCStr(kCloseIconX, "[~\xFE~]", uint16_t(frameAttr | (iconAttr << 8)));
       if (active && (window->Flags & wfZoom) && w >= 10) {
         TPoint min, max;
         window->SizeLimits(min, max);
         bool zoomed = window->Size == max;
-        b.MoveCStr(w - ZoomIconFromRight, zoomed ? "[~\x12~]" : "[~\x18~]",
+        b.MoveCStr(w - kZoomIconFromRight, zoomed ? "[~\x12~]" : "[~\x18~]",
                    uint16_t(frameAttr | (iconAttr << 8)));
       }
     }
@@ -126,19 +126,19 @@ void TFrame::HandleEvent(TEvent& event) {
   bool active = State & sfActive;
   int w = Size.X;
   if (p.Y == 0) {
-    if (active && (window->Flags & wfClose) && p.X >= CloseIconX && p.X <= CloseIconX + 2) {
+    if (active && (window->Flags & wfClose) && p.X >= kCloseIconX && p.X <= kCloseIconX + 2) {
       // The close icon acts on release over it.
       TEventStash stash(this);
       while (MouseEvent(event, evMouseMove | evMouseAuto, stash)) {
       }
       p = MakeLocal(event.Mouse.Where);
-      if (p.Y == 0 && p.X >= CloseIconX && p.X <= CloseIconX + 2) {
+      if (p.Y == 0 && p.X >= kCloseIconX && p.X <= kCloseIconX + 2) {
         PutCommand(cmClose, window);
       }
       ClearEvent(event);
       return;
     }
-    bool onZoom = p.X >= w - ZoomIconFromRight && p.X <= w - ZoomIconFromRight + 2;
+    bool onZoom = p.X >= w - kZoomIconFromRight && p.X <= w - kZoomIconFromRight + 2;
     if ((window->Flags & wfZoom) && ((active && onZoom) || (event.Mouse.Flags & meDoubleClick))) {
       PutCommand(cmZoom, window);
       ClearEvent(event);

@@ -17,14 +17,14 @@ class TFrame : public TView {
   void SetState(uint16_t state, bool enable) override;
 
   // Columns of the icons on the top row.
-  static constexpr int CloseIconX = 2;          // "[■]" at 2..4
-  static constexpr int ZoomIconFromRight = 5;   // "[↑]" at width-5..width-3
+  static constexpr int kCloseIconX = 2;          // "[■]" at 2..4
+  static constexpr int kZoomIconFromRight = 5;   // "[↑]" at width-5..width-3
 };
 
 // The box-drawing character (code page 437) for lines leaving a cell in the
-// directions of mask (LineUp | LineDown | LineLeft | LineRight), vertical
+// directions of mask (kLineUp | kLineDown | kLineLeft | kLineRight), vertical
 // and horizontal lines double or single; blank for no line.
-inline constexpr uint8_t LineUp = 1, LineDown = 2, LineLeft = 4, LineRight = 8;
+inline constexpr uint8_t kLineUp = 1, kLineDown = 2, kLineLeft = 4, kLineRight = 8;
 uint8_t BoxChar(uint8_t mask, bool doubleVertical, bool doubleHorizontal);
 
 }  // namespace tv

@@ -132,7 +132,7 @@ void TGroup::SetState(uint16_t state, bool enable) {
 
 void TGroup::Deliver(TView* view, TEvent& event) {
   if (view == nullptr || event.What == evNothing) return;
-  if ((view->State & sfDisabled) && (event.What & (PositionalEvents | FocusedEvents))) return;
+  if ((view->State & sfDisabled) && (event.What & (kPositionalEvents | kFocusedEvents))) return;
   if (!(event.What & view->EventMask)) return;
   view->HandleEvent(event);
 }
@@ -140,7 +140,7 @@ void TGroup::Deliver(TView* view, TEvent& event) {
 void TGroup::HandleEvent(TEvent& event) {
   TView::HandleEvent(event);
   if (event.What == evNothing) return;
-  if (event.What & PositionalEvents) {
+  if (event.What & kPositionalEvents) {
     for (auto it = Subviews_.rbegin(); it != Subviews_.rend(); ++it) {
       TView* v = it->get();
       if ((v->State & sfVisible) && v->MouseInView(event.Mouse.Where)) {
@@ -162,7 +162,7 @@ void TGroup::HandleEvent(TEvent& event) {
       if (IndexOf(v) >= 0 && (option == 0 || (v->Options & option))) Deliver(v, event);
     }
   };
-  if (event.What & FocusedEvents) {
+  if (event.What & kFocusedEvents) {
     CurrentPhase = Phase::PreProcess;
     each(ofPreProcess);
     CurrentPhase = Phase::Focused;

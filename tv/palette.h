@@ -34,7 +34,7 @@ namespace tv {
 using TPalette = std::span<const uint8_t>;
 
 // Attribute shown for an index a palette does not have (a bug made visible).
-inline constexpr uint8_t ErrorAttr = 0xCF;
+inline constexpr uint8_t kErrorAttr = 0xCF;
 
 inline constexpr uint8_t cpAppColor[63] = {
     0x17,                                      // 1 background: gray on blue

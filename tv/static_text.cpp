@@ -11,17 +11,17 @@ int WrapStaticText(std::string_view text, int width, TTextRow* rows, int maxRows
   bool center = false;
   if (width <= 0) return 0;
   while (i < len && count < maxRows) {
-    if (text[i] == CenterChar) {
+    if (text[i] == kCenterChar) {
       center = true;
       ++i;
     }
     size_t start = i, end = i, lastBlank = std::string_view::npos;
-    while (end < len && text[end] != LineEndChar && int(end - start) < width) {
+    while (end < len && text[end] != kLineEndChar && int(end - start) < width) {
       if (text[end] == ' ') lastBlank = end;
       ++end;
     }
     size_t next;
-    bool cutByWidth = end < len && text[end] != LineEndChar;
+    bool cutByWidth = end < len && text[end] != kLineEndChar;
     if (cutByWidth) {
       if (text[end] == ' ') {
         next = end;

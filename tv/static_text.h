@@ -10,8 +10,8 @@
 
 namespace tv {
 
-inline constexpr char CenterChar = 3;
-inline constexpr char LineEndChar = 13;
+inline constexpr char kCenterChar = 3;
+inline constexpr char kLineEndChar = 13;
 
 class TStaticText : public TView {
  public:

@@ -275,25 +275,25 @@ void TView::WriteBuf(int x, int y, int w, int h, const TCell* cells) {
 void TView::WriteChar(int x, int y, uint8_t c, uint8_t colorIndex, int count) {
   TDrawBuffer b;
   b.MoveChar(0, c, MapColor(colorIndex), count);
-  WriteBuf(x, y, std::min(count, TDrawBuffer::MaxWidth), 1, b.Data());
+  WriteBuf(x, y, std::min(count, TDrawBuffer::kMaxWidth), 1, b.Data());
 }
 
 void TView::WriteStr(int x, int y, std::string_view text, uint8_t colorIndex) {
   TDrawBuffer b;
   b.MoveStr(0, text, MapColor(colorIndex));
-  WriteBuf(x, y, std::min(int(text.size()), TDrawBuffer::MaxWidth), 1, b.Data());
+  WriteBuf(x, y, std::min(int(text.size()), TDrawBuffer::kMaxWidth), 1, b.Data());
 }
 
 TPalette TView::GetPalette() const { return {}; }
 
 uint8_t TView::MapColor(uint8_t index) const {
-  if (index == 0) return ErrorAttr;
+  if (index == 0) return kErrorAttr;
   for (const TView* v = this; v != nullptr; v = v->Owner) {
     TPalette p = v->GetPalette();
     if (p.empty()) continue;
-    if (index > p.size()) return ErrorAttr;
+    if (index > p.size()) return kErrorAttr;
     index = p[index - 1];
-    if (index == 0) return ErrorAttr;
+    if (index == 0) return kErrorAttr;
   }
   return index;
 }

@@ -83,7 +83,7 @@ class TView {
   // Writes the same row of w cells on h rows from (x, y), clipped; a row
   // wider than the buffer is cut at its end.
   void WriteLine(int x, int y, int w, int h, const TDrawBuffer& b) {
-    w = std::min(w, TDrawBuffer::MaxWidth);
+    w = std::min(w, TDrawBuffer::kMaxWidth);
     for (int i = 0; i < h; ++i) WriteBuf(x, y + i, w, 1, b.Data());
   }
   void WriteChar(int x, int y, uint8_t c, uint8_t colorIndex, int count);

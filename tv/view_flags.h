@@ -60,7 +60,7 @@ enum class Phase { Focused, PreProcess, PostProcess };
 
 // Event classes that are routed to the focused view, and those routed by
 // position; everything else is delivered to all subviews.
-inline constexpr uint16_t FocusedEvents    = 0x0010 | 0x0100;  // keyboard, command
-inline constexpr uint16_t PositionalEvents = 0x000F;           // mouse
+inline constexpr uint16_t kFocusedEvents    = 0x0010 | 0x0100;  // keyboard, command
+inline constexpr uint16_t kPositionalEvents = 0x000F;           // mouse
 
 }  // namespace tv

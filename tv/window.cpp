@@ -155,7 +155,7 @@ void TWindow::SetState(uint16_t state, bool enable) {
 
 void TWindow::SizeLimits(TPoint& min, TPoint& max) {
   TGroup::SizeLimits(min, max);
-  min = MinWinSize;
+  min = kMinWinSize;
 }
 
 }  // namespace tv

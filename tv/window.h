@@ -30,7 +30,7 @@ inline constexpr int wnNoNumber = 0;
 enum class WindowPalette { Blue, Cyan, Gray };
 
 // The smallest window DragView and Zoom allow.
-inline constexpr TPoint MinWinSize{16, 6};
+inline constexpr TPoint kMinWinSize{16, 6};
 
 class TWindow : public TGroup {
  public:

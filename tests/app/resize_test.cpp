@@ -38,8 +38,8 @@ class Resizes : public ProcWindowTest, public ::testing::WithParamInterface<Resi
       EXPECT_LT(b.A.Y, std::max<int>(desk.Y, 1));
       EXPECT_GE(b.A.X, 0);
       EXPECT_LT(b.A.X, std::max<int>(desk.X, 1));
-      EXPECT_GE(w->Size.X, tv::MinWinSize.X);
-      EXPECT_GE(w->Size.Y, tv::MinWinSize.Y);
+      EXPECT_GE(w->Size.X, tv::kMinWinSize.X);
+      EXPECT_GE(w->Size.Y, tv::kMinWinSize.Y);
       if (desk.X >= w->Size.X) {
         EXPECT_LE(b.B.X, desk.X);
       }
@@ -72,7 +72,7 @@ TEST_P(Resizes, WindowsStayReachableAtTheirSmallestAndZoom) {
   Pump(3);
   const tv::TPoint desk = App->Desktop->Size;
   EXPECT_EQ(SystemTableWindow->GetBounds(),
-            tv::TRect(0, 0, std::max(desk.X, tv::MinWinSize.X), std::max(desk.Y, tv::MinWinSize.Y)));
+            tv::TRect(0, 0, std::max(desk.X, tv::kMinWinSize.X), std::max(desk.Y, tv::kMinWinSize.Y)));
   // Its rows show where there is room for them.
   if (desk.X >= 40 && desk.Y >= 8) {
     EXPECT_NE(ShownRow("...Keyboard").find("   102  ...Keyboard"), std::string::npos) << Screen.Screen();

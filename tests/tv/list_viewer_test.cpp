@@ -147,7 +147,7 @@ TEST_F(ListTest, MouseFocusesAndDoubleClickOrEnterSelects) {
   int focusAtMove = -1;
   app->WhenIdle = [&] {
     focusAtMove = list->Focused;
-    WidgetNow += RepeatDelayMs;
+    WidgetNow += kRepeatDelayMs;
     app->WhenIdle = [&] { driver->PushMouse(evMouseUp, TPoint{5, 9}, 0); };
   };
   driver->PushMouse(evMouseDown, TPoint{5, 6});

@@ -192,7 +192,7 @@ TEST_P(MenuResize, OpenBoxIsPlacedAfreshAndTheScreenDrawnWhole) {
   EXPECT_EQ(rows.first, 1);
   EXPECT_EQ(rows.second, c.bottom);
   EXPECT_NE(status.find("Alt-X Exit"), std::string::npos) << status;
-  EXPECT_EQ(below, std::string(size_t(c.toW - 30), char(TDesktop::DefaultPattern)));
+  EXPECT_EQ(below, std::string(size_t(c.toW - 30), char(TDesktop::kDefaultPattern)));
   EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmFirst + 1});
 }
 

@@ -95,7 +95,7 @@ TEST_F(MenuTest, DropDownShowsHintsAndSeparators) {
                        Cp({0xB3}) + " 3 Text copy          " + Cp({0xB3}) + "\n" +
                        Cp({0xC0}) + line + Cp({0xD9}));
   // Closed again: the desktop shows through.
-  EXPECT_EQ(driver->CellAt(5, 3).Char, TDesktop::DefaultPattern);
+  EXPECT_EQ(driver->CellAt(5, 3).Char, TDesktop::kDefaultPattern);
 }
 
 TEST_F(MenuTest, DisabledItemIsDrawnDisabledAndCannotBeChosen) {
@@ -150,7 +150,7 @@ TEST_F(MenuTest, ClickOutsideClosesWithoutCommand) {
   driver->Click(TPoint{60, 15});
   Pump();
   EXPECT_TRUE(app->Commands.empty());
-  EXPECT_EQ(driver->CellAt(5, 3).Char, TDesktop::DefaultPattern);
+  EXPECT_EQ(driver->CellAt(5, 3).Char, TDesktop::kDefaultPattern);
 }
 
 TEST_F(MenuTest, CommandsArrivingWhileOpenAreKept) {
@@ -196,7 +196,7 @@ TEST_P(StatusKeyInMenu, ClosesTheMenuAndActsAtOnce) {
   Pump();
   EXPECT_EQ(commands, GetParam().commands);
   EXPECT_EQ(current, -1);
-  EXPECT_EQ(boxRow, std::string(10, char(TDesktop::DefaultPattern)));
+  EXPECT_EQ(boxRow, std::string(10, char(TDesktop::kDefaultPattern)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

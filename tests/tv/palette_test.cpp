@@ -82,9 +82,9 @@ TEST_F(PaletteTest, IndexOutsideAPaletteShowsTheErrorColour) {
   auto* text = new TStaticText(TRect(1, 1, 29, 2), "text");
   w->Insert(text);
   app->InsertWindow(w);
-  EXPECT_EQ(text->MapColor(2), ErrorAttr);  // static text has one entry
-  EXPECT_EQ(text->MapColor(0), ErrorAttr);
-  EXPECT_EQ(w->MapColor(8), ErrorAttr);     // reserved entry 15 is 0
+  EXPECT_EQ(text->MapColor(2), kErrorAttr);  // static text has one entry
+  EXPECT_EQ(text->MapColor(0), kErrorAttr);
+  EXPECT_EQ(w->MapColor(8), kErrorAttr);     // reserved entry 15 is 0
 }
 
 }  // namespace

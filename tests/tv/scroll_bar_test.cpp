@@ -117,11 +117,11 @@ TEST_F(ScrollBarTest, HeldArrowRepeatsWhileTheMouseStaysOnIt) {
   // Each time the input runs dry the clock moves on to the next repeat;
   // the third repeat finds the mouse on the page area and does nothing.
   std::vector<std::function<void()>> script = {
-      [&] { WidgetNow += RepeatDelayMs; },
-      [&] { WidgetNow += AutoRepeatMs; },
+      [&] { WidgetNow += kRepeatDelayMs; },
+      [&] { WidgetNow += kAutoRepeatMs; },
       [&] {
         driver->PushMouse(evMouseMove, TPoint{29, 8});
-        WidgetNow += AutoRepeatMs;
+        WidgetNow += kAutoRepeatMs;
       },
       [&] { driver->PushMouse(evMouseUp, TPoint{29, 8}, 0); },
   };

@@ -124,7 +124,7 @@ TEST_F(WindowTest, CloseByKeyAndByIcon) {
   Pump();
   EXPECT_EQ(app->Desktop->Count(), 1);
   EXPECT_FALSE(TView::CommandEnabled(cmClose));
-  EXPECT_EQ(driver->CellAt(3, 1).Char, TDesktop::DefaultPattern);
+  EXPECT_EQ(driver->CellAt(3, 1).Char, TDesktop::kDefaultPattern);
 }
 
 TEST_F(WindowTest, WindowWithoutCloseFlagStays) {
@@ -320,7 +320,7 @@ TEST_F(WindowTest, ScreenSmallerThanTheSmallestWindow) {
   Pump();
   for (TWindow* w : {scaled, static_cast<TWindow*>(fixed)}) {
     SCOPED_TRACE(w->Title);
-    EXPECT_EQ(w->Size, MinWinSize);
+    EXPECT_EQ(w->Size, kMinWinSize);
   }
 }
 
@@ -341,8 +341,8 @@ TEST_F(WindowTest, ScreenShrunkAndGrownBackRestoresTheLayout) {
       SCOPED_TRACE(w->Title + " at " + std::to_string(size.X) + "x" + std::to_string(size.Y));
       EXPECT_GE(w->Origin.X, 0);
       EXPECT_GE(w->Origin.Y, 0);
-      EXPECT_LE(w->Origin.X + std::min(w->Size.X, desk.X), std::max<int>(desk.X, MinWinSize.X));
-      EXPECT_LE(w->Origin.Y + std::min(w->Size.Y, desk.Y), std::max<int>(desk.Y, MinWinSize.Y));
+      EXPECT_LE(w->Origin.X + std::min(w->Size.X, desk.X), std::max<int>(desk.X, kMinWinSize.X));
+      EXPECT_LE(w->Origin.Y + std::min(w->Size.Y, desk.Y), std::max<int>(desk.Y, kMinWinSize.Y));
     }
   }
   EXPECT_EQ(app->Desktop->GetBounds(), TRect(0, 1, 80, 24));
@@ -410,7 +410,7 @@ TEST(GroupRouting, ViewDeletedByASiblingDuringAKeyIsSkipped) {
 // cells beyond stay as they were) and nothing is read past the row; a
 // vertical bar taller than that still ends in its arrow.
 TEST_F(WindowTest, ScreenBeyondTheWidestDrawRow) {
-  constexpr int kBig = TDrawBuffer::MaxWidth + 100;
+  constexpr int kBig = TDrawBuffer::kMaxWidth + 100;
   for (TPoint size : {TPoint{kBig, 30}, TPoint{40, kBig}}) {
     SCOPED_TRACE(testing::Message() << size.X << "x" << size.Y);
     Start(size.X, size.Y);
@@ -420,9 +420,9 @@ TEST_F(WindowTest, ScreenBeyondTheWidestDrawRow) {
     Keys({kbF5});
     Pump();
     ASSERT_EQ(w->GetBounds(), TRect(0, 0, size.X, size.Y - 2));
-    for (int x = TDrawBuffer::MaxWidth; x < size.X - 1; ++x)  // the last: the bar
+    for (int x = TDrawBuffer::kMaxWidth; x < size.X - 1; ++x)  // the last: the bar
       ASSERT_EQ(driver->CellAt(x, 5), TCell{}) << "column " << x;
-    if (size.Y > TDrawBuffer::MaxWidth) {
+    if (size.Y > TDrawBuffer::kMaxWidth) {
       EXPECT_EQ(driver->CellAt(size.X - 1, size.Y - 3).Char, 0x1F);
     }
   }

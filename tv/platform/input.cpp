@@ -74,7 +74,7 @@ bool GetMouseEvent(TEvent& event) {
         uint8_t buttons = raw.Mouse.Buttons != 0 ? raw.Mouse.Buttons : mbLeftButton;
         uint8_t flags = 0;
         if (Mouse.HaveLastDown && buttons == Mouse.LastDownButtons &&
-            where == Mouse.LastDownWhere && now - Mouse.LastDownAt <= DoubleClickMs) {
+            where == Mouse.LastDownWhere && now - Mouse.LastDownAt <= kDoubleClickMs) {
           flags = meDoubleClick;
           Mouse.HaveLastDown = false;  // a third press starts afresh
         } else {
@@ -85,7 +85,7 @@ bool GetMouseEvent(TEvent& event) {
         }
         Mouse.Held = buttons;
         Mouse.Where = where;
-        Mouse.NextAuto = now + RepeatDelayMs;
+        Mouse.NextAuto = now + kRepeatDelayMs;
         Fill(event, evMouseDown, buttons, flags, where);
         return true;
       }
@@ -108,7 +108,7 @@ bool GetMouseEvent(TEvent& event) {
   if (Mouse.Held != 0) {
     uint64_t now = Now();
     if (now >= Mouse.NextAuto) {
-      Mouse.NextAuto = now + AutoRepeatMs;
+      Mouse.NextAuto = now + kAutoRepeatMs;
       Fill(event, evMouseAuto, Mouse.Held, 0, Mouse.Where);
       return true;
     }

@@ -12,12 +12,12 @@
 namespace tv {
 
 // Delays of the mouse service, in milliseconds: the first evMouseAuto comes
-// RepeatDelayMs after a press, then one every AutoRepeatMs while a button is
-// held; a press within DoubleClickMs of the last one, at the same place and
+// kRepeatDelayMs after a press, then one every kAutoRepeatMs while a button is
+// held; a press within kDoubleClickMs of the last one, at the same place and
 // with the same buttons, is a double click.
-inline constexpr uint64_t RepeatDelayMs = 440;
-inline constexpr uint64_t AutoRepeatMs = 55;
-inline constexpr uint64_t DoubleClickMs = 440;
+inline constexpr uint64_t kRepeatDelayMs = 440;
+inline constexpr uint64_t kAutoRepeatMs = 55;
+inline constexpr uint64_t kDoubleClickMs = 440;
 
 // The driver the services (and the program) use; nullptr for none.
 void SetScreenDriver(TScreenDriver* driver);

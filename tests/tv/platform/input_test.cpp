@@ -57,14 +57,14 @@ TEST_F(InputTest, HeldButtonRepeatsAfterTheDelayThenSteadily) {
   EXPECT_EQ(Next(), evMouseDown);
   struct Step { uint64_t at; uint16_t what; };
   const Step steps[] = {
-      {1000 + RepeatDelayMs - 1, evNothing},
-      {1000 + RepeatDelayMs, evMouseAuto},
-      {1000 + RepeatDelayMs, evNothing},
-      {1000 + RepeatDelayMs + AutoRepeatMs - 1, evNothing},
-      {1000 + RepeatDelayMs + AutoRepeatMs, evMouseAuto},
+      {1000 + kRepeatDelayMs - 1, evNothing},
+      {1000 + kRepeatDelayMs, evMouseAuto},
+      {1000 + kRepeatDelayMs, evNothing},
+      {1000 + kRepeatDelayMs + kAutoRepeatMs - 1, evNothing},
+      {1000 + kRepeatDelayMs + kAutoRepeatMs, evMouseAuto},
       // After a long gap one event, not a burst.
-      {1000 + RepeatDelayMs + 10 * AutoRepeatMs, evMouseAuto},
-      {1000 + RepeatDelayMs + 10 * AutoRepeatMs + 1, evNothing},
+      {1000 + kRepeatDelayMs + 10 * kAutoRepeatMs, evMouseAuto},
+      {1000 + kRepeatDelayMs + 10 * kAutoRepeatMs + 1, evNothing},
   };
   for (const Step& s : steps) {
     FakeNow = s.at;
@@ -72,7 +72,7 @@ TEST_F(InputTest, HeldButtonRepeatsAfterTheDelayThenSteadily) {
   }
   driver.PushMouse(evMouseUp, TPoint{5, 5}, 0);
   EXPECT_EQ(Next(), evMouseUp);
-  FakeNow += 10 * RepeatDelayMs;
+  FakeNow += 10 * kRepeatDelayMs;
   EXPECT_EQ(Next(), evNothing);
   EXPECT_EQ(MouseButtonsHeld(), 0);
 }
@@ -82,7 +82,7 @@ TEST_F(InputTest, AutoEventsCarryTheLastPosition) {
   driver.PushMouse(evMouseMove, TPoint{7, 8});
   Next();
   Next();
-  FakeNow += RepeatDelayMs;
+  FakeNow += kRepeatDelayMs;
   TEvent e;
   ASSERT_TRUE(GetMouseEvent(e));
   EXPECT_EQ(e.What, evMouseAuto);
@@ -117,8 +117,8 @@ TEST_P(DoubleClick, SecondPress) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DoubleClick,
     ::testing::Values(ClickCase{"Quick", 100, {3, 4}, mbLeftButton, true},
-                      ClickCase{"AtTheLimit", DoubleClickMs, {3, 4}, mbLeftButton, true},
-                      ClickCase{"TooSlow", DoubleClickMs + 1, {3, 4}, mbLeftButton, false},
+                      ClickCase{"AtTheLimit", kDoubleClickMs, {3, 4}, mbLeftButton, true},
+                      ClickCase{"TooSlow", kDoubleClickMs + 1, {3, 4}, mbLeftButton, false},
                       ClickCase{"Elsewhere", 100, {4, 4}, mbLeftButton, false},
                       ClickCase{"OtherButton", 100, {3, 4}, mbRightButton, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -161,7 +161,7 @@ TEST_F(InputTest, WheelPassesThroughWithoutPressingAButton) {
     EXPECT_EQ(e.What, evMouseDown);
     EXPECT_EQ(e.Mouse.Flags & meWheelDown, meWheelDown);
     EXPECT_EQ(MouseButtonsHeld(), 0);
-    FakeNow += 10 * RepeatDelayMs;
+    FakeNow += 10 * kRepeatDelayMs;
     EXPECT_EQ(Next(), evNothing);
   }
 }
