@@ -9,7 +9,7 @@ namespace tv {
 namespace {
 
 // Box characters indexed by direction mask, for the four line styles.
-struct BoxSet { uint8_t c[16]; };
+struct BoxSet { uint8_t Chars[16]; };
 //                        0     U     D     UD    L     UL    DL    UDL   R     UR    DR    UDR   LR    ULR   DLR   all
 constexpr BoxSet kSingle{{' ', 0xB3, 0xB3, 0xB3, 0xC4, 0xD9, 0xBF, 0xB4, 0xC4, 0xC0, 0xDA, 0xC3, 0xC4, 0xC1, 0xC2, 0xC5}};
 constexpr BoxSet kDouble{{' ', 0xBA, 0xBA, 0xBA, 0xCD, 0xBC, 0xBB, 0xB9, 0xCD, 0xC8, 0xC9, 0xCC, 0xCD, 0xCA, 0xCB, 0xCE}};
@@ -21,7 +21,7 @@ constexpr BoxSet kDoubleH{{' ', 0xB3, 0xB3, 0xB3, 0xCD, 0xBE, 0xB8, 0xB5, 0xCD, 
 uint8_t BoxChar(uint8_t mask, bool doubleVertical, bool doubleHorizontal) {
   const BoxSet& set = doubleVertical ? (doubleHorizontal ? kDouble : kDoubleV)
                                      : (doubleHorizontal ? kDoubleH : kSingle);
-  return set.c[mask & 15];
+  return set.Chars[mask & 15];
 }
 
 TFrame::TFrame(const TRect& bounds) : TView(bounds) {

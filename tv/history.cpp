@@ -13,28 +13,28 @@ namespace tv {
 
 namespace {
 // Constant-initialised (no code runs before main or on first use).
-std::array<std::vector<std::string>, 256> gHistory;
+std::array<std::vector<std::string>, 256> HistoryLists;
 }  // namespace
 
 void HistoryAdd(uint8_t id, std::string_view text) {
   if (text.empty()) return;
-  auto& list = gHistory[id];
+  auto& list = HistoryLists[id];
   auto same = std::find(list.begin(), list.end(), text);
   if (same != list.end()) list.erase(same);
   list.insert(list.begin(), std::string(text));
   if (list.size() > size_t(kHistoryDepth)) list.resize(size_t(kHistoryDepth));
 }
 
-int HistoryCount(uint8_t id) { return int(gHistory[id].size()); }
+int HistoryCount(uint8_t id) { return int(HistoryLists[id].size()); }
 
 std::string_view HistoryStr(uint8_t id, int index) {
-  const auto& list = gHistory[id];
+  const auto& list = HistoryLists[id];
   if (index < 0 || size_t(index) >= list.size()) return {};
   return list[size_t(index)];
 }
 
 void ClearHistory() {
-  for (auto& list : gHistory) list.clear();
+  for (auto& list : HistoryLists) list.clear();
 }
 
 // --- THistory --------------------------------------------------------------

@@ -124,8 +124,8 @@ TMenuView::Outcome TMenuView::OpenSubMenu(int index, TEventStash& stash) {
 }
 
 TMenuView::Outcome TMenuView::Track(const TEvent* first, bool autoOpen, TEventStash& stash) {
-  auto command = [](uint16_t c) { Outcome o; o.exit = Exit::Command; o.command = c; return o; };
-  auto exitWith = [](Exit e) { Outcome o; o.exit = e; return o; };
+  auto command = [](uint16_t c) { Outcome o; o.Kind = Exit::Command; o.Command = c; return o; };
+  auto exitWith = [](Exit e) { Outcome o; o.Kind = e; return o; };
   TEvent pending;
   bool havePending = first != nullptr;
   if (havePending) pending = *first;
@@ -133,7 +133,7 @@ TMenuView::Outcome TMenuView::Track(const TEvent* first, bool autoOpen, TEventSt
   for (;;) {
     if (autoOpen && Choosable(Current) && (*Menu)[size_t(Current)].IsSubMenu && !havePending) {
       Outcome sub = OpenSubMenu(Current, stash);
-      switch (sub.exit) {
+      switch (sub.Kind) {
         case Exit::Command:
         case Exit::CloseAll:
           return sub;
@@ -143,15 +143,15 @@ TMenuView::Outcome TMenuView::Track(const TEvent* first, bool autoOpen, TEventSt
         case Exit::Left:
         case Exit::Right:
           if (!Horizontal()) {
-            if (sub.exit == Exit::Right) return sub;
+            if (sub.Kind == Exit::Right) return sub;
             autoOpen = false;
             break;
           }
-          Current = Step(Current, sub.exit == Exit::Left ? -1 : 1);
+          Current = Step(Current, sub.Kind == Exit::Left ? -1 : 1);
           DrawView();
           break;
         case Exit::Reroute:
-          pending = sub.event;
+          pending = sub.Event;
           havePending = true;
           autoOpen = false;
           break;
@@ -201,7 +201,7 @@ TMenuView::Outcome TMenuView::Track(const TEvent* first, bool autoOpen, TEventSt
           continue;
         }
         Outcome o = exitWith(Exit::Reroute);
-        o.event = e;
+        o.Event = e;
         return o;
       } else if (e.What == evMouseDown || e.What == evMouseUp) {
         return exitWith(Exit::CloseAll);
@@ -265,7 +265,7 @@ TMenuView::Outcome TMenuView::Track(const TEvent* first, bool autoOpen, TEventSt
       }
       if (alt != 0 && ParentMenu != nullptr) {
         Outcome o = exitWith(Exit::Reroute);
-        o.event = e;
+        o.Event = e;
         return o;
       }
       if (uint16_t bound = BoundCommand(key)) return command(bound);
@@ -318,7 +318,7 @@ uint16_t TMenuBar::Activate(const TEvent* event, int item, bool open) {
   Outcome out = Track(event, open, stash);
   Current = -1;
   DrawView();
-  return out.exit == Exit::Command ? out.command : 0;
+  return out.Kind == Exit::Command ? out.Command : 0;
 }
 
 void TMenuBar::HandleEvent(TEvent& event) {

@@ -45,9 +45,9 @@ class TMenuView : public TView {
  protected:
   enum class Exit { Command, Cancel, CloseAll, Left, Right, Reroute };
   struct Outcome {
-    Exit exit = Exit::Cancel;
-    uint16_t command = 0;
-    TEvent event;  // for Reroute: the event that belongs to a parent menu
+    Exit Kind = Exit::Cancel;
+    uint16_t Command = 0;
+    TEvent Event;  // for Reroute: the event that belongs to a parent menu
   };
   // Runs this menu level until it ends; first is an event to handle before
   // reading more (or nullptr), autoOpen opens the current submenu at once.

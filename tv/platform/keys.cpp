@@ -20,10 +20,10 @@ uint16_t GetAltCode(char c) {
   c = Upper(c);
   if (c >= '1' && c <= '9') return uint16_t(kbAlt1 + ((c - '1') << 8));
   if (c == '0') return kbAlt0;
-  struct Row { std::string_view letters; uint8_t first; };
+  struct Row { std::string_view Letters; uint8_t First; };
   for (Row row : {Row{kRowQ, 0x10}, Row{kRowA, 0x1E}, Row{kRowZ, 0x2C}}) {
-    size_t i = row.letters.find(c);
-    if (i != std::string_view::npos) return uint16_t((row.first + i) << 8);
+    size_t i = row.Letters.find(c);
+    if (i != std::string_view::npos) return uint16_t((row.First + i) << 8);
   }
   return 0;
 }
