@@ -29,7 +29,8 @@ extern uint16_t SwitchMode;
 // due at the first moment that may switch: a later tick, a retry, or the
 // giving up of the lock.
 extern bool SwitchDue;
-// The tick that left the switch due was already counted against the flow.
+// The tick that left the switch due was already counted against the flow,
+// or was refused under the switch lock and so is not counted at all.
 extern bool DueTickCounted;
 
 // Gives up the processor. A process returns when it is chosen again; the UI

@@ -196,7 +196,12 @@ void TimerTick() {
   TMachine& m = Machine();
   switch (MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked())) {
     case TTickAnswer::Switch: TickSwitch(false); return;
-    case TTickAnswer::Refuse: SwitchDue = true; return;
+    case TTickAnswer::Refuse:
+      // Ticks under the lock are not counted: nor is this one when giving
+      // the lock up makes its switch.
+      SwitchDue = true;
+      DueTickCounted = true;
+      return;
     case TTickAnswer::Defer:
       if (!m.BusyHeld() && TickKeepsRunningFlow()) {
         TickSwitch(false);

@@ -5,8 +5,10 @@
 #include <linux/kd.h>
 #include <malloc.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cxxabi.h>
 #include <new>
 
 #include "kernel/dispatcher.h"
@@ -53,6 +56,41 @@ constexpr int64_t kNsPerSecond = 1000000000;
 
 alignas(16) std::byte AltStack[kAltStackBytes];
 uint64_t TimerSignalSet = 0;  // the timer signal alone, as the system's mask word
+
+// The return address the system gives every signal handler (the C
+// library's restorer), and how far above a flow's stack pointer the tick
+// looks for a signal frame: a handler's own frames are shallower.
+uintptr_t SignalReturn = 0;
+constexpr std::size_t kSignalScanBytes = 32 * 1024;
+// The words above the interrupted stack pointer, copied by the system (the
+// copy stops at the first unmapped page, so no read can fault). Only the
+// tick's handler uses it, and that handler never nests.
+uintptr_t ScanWords[kSignalScanBytes / sizeof(uintptr_t)];
+
+// Whether a signal frame the system laid for a handler stands within
+// kSignalScanBytes above sp: a word holding the restorer's address followed
+// by a context whose saved stack pointer lies above it and whose
+// floating-point state (if any) lies between the two.
+QUORIN_SWITCH_SECTION bool SignalFrameAbove(uintptr_t sp) {
+  if (SignalReturn == 0) return false;
+  iovec local{ScanWords, sizeof ScanWords};
+  iovec remote{reinterpret_cast<void*>(sp), sizeof ScanWords};
+  const long copied = syscall(SYS_process_vm_readv, long(getpid()), &local, 1L, &remote, 1L, 0L);
+  if (copied <= 0) return false;
+  constexpr std::size_t kWord = sizeof(uintptr_t);
+  constexpr std::size_t kRsp = (offsetof(ucontext_t, uc_mcontext) + REG_RSP * sizeof(greg_t)) / kWord + 1;
+  constexpr std::size_t kFp = (offsetof(ucontext_t, uc_mcontext) + offsetof(mcontext_t, fpregs)) / kWord + 1;
+  const std::size_t words = std::size_t(copied) / kWord;
+  for (std::size_t k = 0; k + kFp < words; ++k) {
+    if (ScanWords[k] != SignalReturn) continue;
+    const uintptr_t frame = sp + k * kWord;
+    const uintptr_t savedSp = ScanWords[k + kRsp];
+    const uintptr_t fpState = ScanWords[k + kFp];
+    if (savedSp > frame && savedSp - frame < 65536 && (fpState == 0 || (fpState > frame && fpState < savedSp)))
+      return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -101,12 +139,49 @@ int FindOwnText(dl_phdr_info* info, std::size_t, void* data) {
 }
 
 // Routines a tick must never switch inside: if one lies in own code the
-// program was linked so that the decision cannot tell it apart.
-constexpr const char* kNonReentrantRoutines[] = {
-    "malloc", "free", "calloc", "realloc", "_Znwm", "_ZdlPv", "_ZdlPvm", "fprintf", "fwrite", "fputs",
-    "fflush", "printf", "pthread_mutex_lock", "pthread_mutex_unlock", "__cxa_allocate_exception",
-    "__cxa_throw", "_Unwind_RaiseException",
+// program was linked so that the decision cannot tell it apart. Each is
+// named for the dynamic symbol table and taken by the address this code
+// links to, which is the program's own copy when the runtime was linked in
+// statically (the dynamic table then has no entry for it).
+using TAnyRoutine = void (*)();
+template <typename F>
+TAnyRoutine Routine(F* f) {
+  return reinterpret_cast<TAnyRoutine>(f);
+}
+extern "C" void _Unwind_RaiseException();
+const struct {
+  const char* Name;
+  TAnyRoutine Linked;
+} kNonReentrantRoutines[] = {
+    {"malloc", Routine(&malloc)},
+    {"free", Routine(&free)},
+    {"calloc", Routine(&calloc)},
+    {"realloc", Routine(&realloc)},
+    {"_Znwm", Routine(static_cast<void* (*)(std::size_t)>(&::operator new))},
+    {"_ZdlPv", Routine(static_cast<void (*)(void*)>(&::operator delete))},
+    {"_ZdlPvm", Routine(static_cast<void (*)(void*, std::size_t)>(&::operator delete))},
+    {"fprintf", Routine(&fprintf)},
+    {"fwrite", Routine(&fwrite)},
+    {"fputs", Routine(&fputs)},
+    {"fflush", Routine(&fflush)},
+    {"printf", Routine(&printf)},
+    {"pthread_mutex_lock", Routine(&pthread_mutex_lock)},
+    {"pthread_mutex_unlock", Routine(&pthread_mutex_unlock)},
+    {"__cxa_allocate_exception", Routine(&__cxa_allocate_exception)},
+    {"__cxa_throw", Routine(&__cxa_throw)},
+    {"_Unwind_RaiseException", Routine(&_Unwind_RaiseException)},
 };
+
+// The address of a routine's body: 0 for a jump through memory (a
+// procedure linkage stub of a program linked without position
+// independence, whose routine lies elsewhere).
+uintptr_t BodyAt(TAnyRoutine f) {
+  const auto* at = reinterpret_cast<const uint8_t*>(f);
+  if (at == nullptr) return 0;
+  if (at[0] == 0xf3 && at[1] == 0x0f && at[2] == 0x1e && at[3] == 0xfa) at += 4;  // endbr64
+  if (at[0] == 0xf2) ++at;                                                         // bnd
+  return at[0] == 0xff && at[1] == 0x25 ? 0 : reinterpret_cast<uintptr_t>(f);
+}
 
 // Adds the frame rules of each reentrant routine: the definition own code
 // calls (which may be a sanitizer's wrapper) and the C or maths library's
@@ -178,14 +253,13 @@ void TPosixMachine::MapCode() {
   dl_iterate_phdr(&FindOwnText, &own);
   Code.SetHandlerPath(TCodeRange{reinterpret_cast<uintptr_t>(__start_quorin_switch),
                                  reinterpret_cast<uintptr_t>(__stop_quorin_switch)});
-  TNamedCode routines[sizeof kNonReentrantRoutines / sizeof kNonReentrantRoutines[0]];
+  constexpr int kRoutines = int(sizeof kNonReentrantRoutines / sizeof kNonReentrantRoutines[0]);
+  TNamedCode routines[2 * kRoutines];
   int count = 0;
-  for (const char* name : kNonReentrantRoutines)
-    routines[count++] = TNamedCode{name, reinterpret_cast<uintptr_t>(dlsym(RTLD_DEFAULT, name))};
-  // Without a dynamic symbol table (a static program) the addresses the
-  // program itself uses are the ones that count.
-  routines[0].Address = routines[0].Address != 0 ? routines[0].Address : reinterpret_cast<uintptr_t>(&malloc);
-  routines[7].Address = routines[7].Address != 0 ? routines[7].Address : reinterpret_cast<uintptr_t>(&fprintf);
+  for (const auto& r : kNonReentrantRoutines) {
+    routines[count++] = TNamedCode{r.Name, reinterpret_cast<uintptr_t>(dlsym(RTLD_DEFAULT, r.Name))};
+    routines[count++] = TNamedCode{r.Name, BodyAt(r.Linked)};
+  }
   if (const char* inside = FirstOwnRoutine(Code, routines, count); inside != nullptr)
     FatalStop("Quorin kernel: the program's own code holds the runtime routine the tick must never switch "
               "inside (link the C and C++ runtimes as shared libraries): ",
@@ -209,6 +283,9 @@ void TPosixMachine::Open() {
   tick.sa_flags = SA_SIGINFO | SA_RESTART;  // blocked while its handler runs (OnTimerSignal)
   sigemptyset(&tick.sa_mask);
   sigaction(SignalNumber, &tick, nullptr);
+  struct sigaction installed {};
+  sigaction(SignalNumber, nullptr, &installed);
+  SignalReturn = reinterpret_cast<uintptr_t>(installed.sa_restorer);
   TimerSignalSet = uint64_t(1) << (SignalNumber - 1);
   sigset_t unblock;
   sigemptyset(&unblock);
@@ -256,11 +333,15 @@ QUORIN_SWITCH_SECTION TFlowPlace TPosixMachine::PlaceOf(const void* context) con
   state.Sp = uintptr_t(uc->uc_mcontext.gregs[REG_RSP]);
   state.Fp = uintptr_t(uc->uc_mcontext.gregs[REG_RBP]);
   // Inside another signal handler the blocked signals and the stack belong
-  // to that handler's moment: another flow must not inherit them.
+  // to that handler's moment: another flow must not inherit them. A flow on
+  // an alternate signal stack is in a handler; a flow whose mask differs
+  // from the normal one may be in a handler (which blocks its own signal),
+  // and is when a signal frame stands above it. A mask the flow set itself
+  // (sigprocmask) is its own state: it runs and is pre-empted as any other.
+  if ((uc->uc_stack.ss_flags & SS_ONSTACK) != 0) return TFlowPlace::Handler;
   uint64_t mask;
   __builtin_memcpy(&mask, &uc->uc_sigmask, sizeof mask);
-  const auto alt = reinterpret_cast<uintptr_t>(AltStack);
-  if (mask != NormalMask || (state.Sp >= alt && state.Sp - alt < kAltStackBytes)) return TFlowPlace::Handler;
+  if (mask != NormalMask && SignalFrameAbove(state.Sp)) return TFlowPlace::Handler;
   const TFlowPlace place = Code.PlaceOf(state);
   if (place != TFlowPlace::Foreign) return place;
   // The idle halt waits in the runtime yet holds no lock.

@@ -7,9 +7,10 @@
 // SIGALRM: SIGALRM belongs to alarm() and to whatever library uses it, while
 // the real-time signals above SIGRTMIN are left to the application, and the
 // thread-directed delivery keeps the tick on the one thread all flows run on.
-// The handler (SA_SIGINFO | SA_NODEFER | SA_RESTART, errno saved and
-// restored) is the timer interrupt: it runs on the interrupted flow's stack
-// and the kernel may switch right there.
+// The handler (SA_SIGINFO | SA_RESTART, so the timer signal is blocked
+// while it runs: see kernel/switch/tick_signal.h; errno saved and restored)
+// is the timer interrupt: it runs on the interrupted flow's stack and the
+// kernel may switch right there.
 //
 // Where a tick found the flow (the answer MayTickSwitch takes, in
 // kernel/tick_decision.h): Safe in the program's own code (the main
@@ -17,9 +18,11 @@
 // a reentrant memory, string or maths routine of the runtime that own code
 // called (its caller found exactly from the routine's unwind table), and in
 // the idle halt; Handler inside the section quorin_switch (the timer handler,
-// the decision, the switch routines) or when the interrupted signal mask is
-// not the program's normal one (another signal handler runs) or the flow
-// stood on the alternate signal stack; Foreign anywhere else (the allocator,
+// the decision, the switch routines), inside another signal handler (a
+// signal frame stands above a flow whose mask differs from the program's
+// normal one; a mask the flow set itself with sigprocmask is its own state
+// and changes nothing), or on an alternate signal stack; Foreign anywhere
+// else (the allocator,
 // stdio, the loader, libstdc++: they may hold locks). A deferred tick asks
 // for retries every kRetryPeriodNs until the switch can be made.
 //
@@ -28,10 +31,12 @@
 // a retry with the retry timer's; whatever else sends SIGRTMIN + 2 is
 // ignored.
 //
-// At start the machine checks that the allocator, operator new, stdio and
-// the mutex routines lie outside its own code (a program linked with
-// -static or -static-libstdc++ would make them pre-emptible) and stops with
-// a message naming the first that does not.
+// At start the machine checks that the allocator, operator new, stdio, the
+// mutex routines and the exception paths lie outside its own code (a
+// program linked with -static, -static-libstdc++ or -static-libgcc would
+// make them pre-emptible) and stops with a message naming the first that
+// does not. Each is looked up in the dynamic symbol table and taken by the
+// address the program links to, which finds a copy linked in statically.
 //
 // Stack overflow: SIGSEGV and SIGBUS are handled on an alternate signal
 // stack; a fault in a process's guard page (or with the stack pointer there)

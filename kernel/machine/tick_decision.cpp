@@ -4,8 +4,9 @@ namespace quorin {
 
 // Memory, string and maths routines of the C runtime. Each keeps nothing
 // between calls, takes no lock, allocates nothing and calls no other routine
-// that would (a maths routine's rare slow paths run in helpers of their own,
-// which are not listed and so stay foreign).
+// that would. A routine's helpers that own code does not call by name (a
+// maths routine's body behind its wrapper, its slow paths) are not listed:
+// a tick in one stays foreign unless the machine gave it rules of its own.
 const char* const kReentrantRoutines[] = {
     "memcpy", "memmove", "memset", "memcmp", "memchr", "memrchr", "mempcpy", "bcmp",
     "strlen", "strnlen", "strcmp", "strncmp", "strchr", "strrchr", "strchrnul", "strcpy",

@@ -158,6 +158,7 @@ TEST_F(Dispatcher, ProcessGivingUpItsSwitchLockMakesTheSwitchItsTickWasRefused) 
 }
 
 uint16_t TimeLeftWhileLocked = 0;
+uint16_t TimeLeftAfterUnlock = 0;
 uint16_t ScansWhileLocked = 0;
 
 // Holds its switch lock over three ticks, then yields for good.
@@ -168,6 +169,7 @@ void LockedTicker() {
   TimeLeftWhileLocked = CurrentProcess->TimeLeft;
   ScansWhileLocked = uint16_t(ScanCount - scans);
   UnlockSwitch();
+  TimeLeftAfterUnlock = CurrentProcess->TimeLeft;
   for (;;) Yield();
 }
 
@@ -177,6 +179,9 @@ TEST_F(Dispatcher, TicksUnderAProcessSwitchLockAreNotCountedAgainstIt) {
   Yield();
   EXPECT_EQ(TimeLeftWhileLocked, p->TimeLimit);
   EXPECT_EQ(ScansWhileLocked, 0);
+  // Giving the lock up makes the refused tick's switch (back to L, the
+  // first choice) without counting that tick either.
+  EXPECT_EQ(TimeLeftAfterUnlock, p->TimeLimit);
 }
 
 TEST_F(Dispatcher, YieldFromTheLastRunnableEntryReachesTheUiContext) {

@@ -428,6 +428,60 @@ TEST_F(PosixKernel, FlowInsideAnotherSignalHandlerIsNeverSwitchedAway) {
   sigaction(SIGUSR1, &previous, nullptr);
 }
 
+std::atomic<int> MaskSleeperWakes{0};
+
+void MaskSleeper() {
+  for (;;) {
+    Sleep(100);
+    ++MaskSleeperWakes;
+  }
+}
+
+// Blocks SIGUSR1 for itself, then never gives up the processor.
+void BlocksASignalAndSpins() {
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, nullptr);
+  SpinOwnCodeFor(5000);
+  for (;;) Yield();
+}
+
+TEST_F(PosixKernel, FlowThatBlocksASignalItselfIsStillPreemptedAndPunished) {
+  KernelInit(smForce, 1000);
+  MaskSleeperWakes = 0;
+  StartProcess(NewProcess<TProcess>("Sleeper", true, 10, 500, 0, BytesToParas(4096), &MaskSleeper, nullptr));
+  TProcess* hog = NewProcess<TProcess>("Masked", true, 200, 100, 0, BytesToParas(4096), &BlocksASignalAndSpins, nullptr);
+  StartProcess(hog);
+  int uiTurns = 0;
+  const int64_t end = MonotonicMs() + 1000;
+  while (MonotonicMs() < end) {
+    KernelIdle();
+    KernelHalt(-1);
+    ++uiTurns;
+  }
+  EXPECT_GE(MaskSleeperWakes.load(), 5) << "about 9 on time";
+  EXPECT_GT(uiTurns, 20) << "the UI context gets its turns";
+  EXPECT_EQ(hog->Priority, kPunishedPriority) << "punished after 100 counted ticks";
+  KernelDone();
+  sigset_t usr1;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_UNBLOCK, &usr1, nullptr);  // the mask is the thread's
+}
+
+TEST(StaticRuntime, ProgramWithTheCxxRuntimeLinkedInIsRefusedAtStart) {
+  FILE* child = popen(QUORIN_STATIC_RUNTIME_PROGRAM " 2>&1", "r");
+  ASSERT_NE(child, nullptr);
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, child) != nullptr) out += buffer;
+  const int status = pclose(child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(out.find("link the C and C++ runtimes as shared libraries"), std::string::npos) << out;
+}
+
 // Waits ms of real time; the timer's signals cut the sleep short.
 void WaitRealTime(int64_t ms) {
   const int64_t end = MonotonicMs() + ms;
