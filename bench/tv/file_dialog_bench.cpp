@@ -25,22 +25,22 @@ using bench_tv::kFiles;
 
 struct Screen {
   Screen() {
-    tv::SetScreenDriver(&driver);
-    app = std::make_unique<tv::TApplication>();
-    app->InitViews();
-    app->DrawView();
-    app->FlushScreen();
+    tv::SetScreenDriver(&Driver);
+    App = std::make_unique<tv::TApplication>();
+    App->InitViews();
+    App->DrawView();
+    App->FlushScreen();
   }
   ~Screen() {
-    app.reset();
+    App.reset();
     tv::SetScreenDriver(nullptr);
   }
   // Opens the dialog on the big directory, not modal, and shows it.
   tv::TFileDialog* Open(const char* mask) {
     auto* d = new tv::TFileDialog(Directory().Path() + "/" + mask, "Open", "~N~ame",
                                   tv::fdOpenButton, 1);
-    app->Desktop->Insert(d);
-    app->FlushScreen();
+    App->Desktop->Insert(d);
+    App->FlushScreen();
     return d;
   }
   void Key(tv::TView* view, uint16_t key) {
@@ -48,10 +48,10 @@ struct Screen {
     e.What = tv::evKeyDown;
     e.KeyDown = tv::KeyDownEvent{key, 0};
     view->HandleEvent(e);
-    app->FlushScreen();
+    App->FlushScreen();
   }
-  tv::THeadlessDriver driver;
-  std::unique_ptr<tv::TApplication> app;
+  tv::THeadlessDriver Driver;
+  std::unique_ptr<tv::TApplication> App;
 };
 
 void BM_OpenFileDialog(benchmark::State& state) {
@@ -61,7 +61,7 @@ void BM_OpenFileDialog(benchmark::State& state) {
     tv::TFileDialog* d = s.Open("*.*");
     if (d->FileList->Range != kFiles + kDirs + 1) state.SkipWithError("unexpected listing");
     tv::Destroy(d);
-    s.app->FlushScreen();
+    s.App->FlushScreen();
   }
 }
 BENCHMARK(BM_OpenFileDialog)->Unit(benchmark::kMillisecond);
@@ -100,7 +100,7 @@ void BM_ChangeMask(benchmark::State& state) {
     d->NameLine->SetText(masks[i]);
     i ^= 1;
     d->Valid(tv::cmFileOpen);
-    s.app->FlushScreen();
+    s.App->FlushScreen();
   }
   tv::Destroy(d);
 }

@@ -25,33 +25,33 @@ class BenchApp : public tv::TApplication {
 };
 
 struct Screen {
-  Screen(int w, int h) : driver(w, h) {
-    tv::SetScreenDriver(&driver);
-    app = std::make_unique<BenchApp>();
-    app->InitViews();
+  Screen(int w, int h) : Driver(w, h) {
+    tv::SetScreenDriver(&Driver);
+    App = std::make_unique<BenchApp>();
+    App->InitViews();
     std::string text(400, 'x');
     for (size_t i = 5; i < text.size(); i += 6) text[i] = ' ';
     for (int i = 0; i < 10; ++i) {
       int x = i * (w - w / 2) / 10, y = i * (h - 2 - h / 2) / 10;
       auto* win = new tv::TWindow(tv::TRect(x, y, x + w / 2, y + h / 2), "Window", i + 1);
       win->Insert(new tv::TStaticText(tv::TRect(1, 1, w / 2 - 1, h / 2 - 1), text));
-      app->InsertWindow(win);
+      App->InsertWindow(win);
     }
-    app->FlushScreen();
+    App->FlushScreen();
   }
   ~Screen() {
-    app.reset();
+    App.reset();
     tv::SetScreenDriver(nullptr);
   }
-  tv::THeadlessDriver driver;
-  std::unique_ptr<BenchApp> app;
+  tv::THeadlessDriver Driver;
+  std::unique_ptr<BenchApp> App;
 };
 
 void BM_Redraw(benchmark::State& state) {
   Screen s(int(state.range(0)), int(state.range(1)));
   for (auto _ : state) {
-    s.app->DrawView();
-    benchmark::DoNotOptimize(s.app->Screen().Cells().data());
+    s.App->DrawView();
+    benchmark::DoNotOptimize(s.App->Screen().Cells().data());
   }
   state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
@@ -59,8 +59,8 @@ void BM_Redraw(benchmark::State& state) {
 void BM_RedrawAndFlush(benchmark::State& state) {
   Screen s(int(state.range(0)), int(state.range(1)));
   for (auto _ : state) {
-    s.app->DrawView();
-    s.app->FlushScreen();
+    s.App->DrawView();
+    s.App->FlushScreen();
   }
   state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }

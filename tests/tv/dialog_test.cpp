@@ -32,15 +32,15 @@ void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
 class DialogClose : public AppFixture<>, public ::testing::WithParamInterface<DialogCase> {};
 
 TEST_P(DialogClose, ReturnsTheClosingCommand) {
-  for (uint16_t k : GetParam().keys) driver->PushKey(k);
-  for (TPoint p : GetParam().clicks) driver->Click(p);
-  int before = app->EventsSeen;
-  uint16_t result = app->ExecuteDialog(MakeDialog());
+  for (uint16_t k : GetParam().keys) Driver->PushKey(k);
+  for (TPoint p : GetParam().clicks) Driver->Click(p);
+  int before = App->EventsSeen;
+  uint16_t result = App->ExecuteDialog(MakeDialog());
   EXPECT_EQ(result, GetParam().expected);
   // Every input event went through the application's GetEvent.
-  EXPECT_GE(app->EventsSeen - before,
+  EXPECT_GE(App->EventsSeen - before,
             int(GetParam().keys.size() + 2 * GetParam().clicks.size()));
-  EXPECT_EQ(app->Desktop->Count(), 1);  // the dialog is gone
+  EXPECT_EQ(App->Desktop->Count(), 1);  // the dialog is gone
   EXPECT_EQ(TView::TheTopView, nullptr);
 }
 
@@ -88,20 +88,20 @@ TEST_F(ScriptedDialog, ModalLoopReadsThroughApplicationGetEvent) {
   TEvent enter;
   enter.What = evKeyDown;
   enter.KeyDown = KeyDownEvent{kbEnter, 0};
-  app->Script = {nothing, right, nothing, enter};
-  EXPECT_EQ(app->ExecuteDialog(MakeDialog()), cmCancel);
-  EXPECT_TRUE(app->Script.empty());
-  EXPECT_GE(app->ScriptedCalls, 5);  // the script, then Enter's broadcast and command
+  App->Script = {nothing, right, nothing, enter};
+  EXPECT_EQ(App->ExecuteDialog(MakeDialog()), cmCancel);
+  EXPECT_TRUE(App->Script.empty());
+  EXPECT_GE(App->ScriptedCalls, 5);  // the script, then Enter's broadcast and command
 }
 
 TEST_F(ScriptedDialog, NestedDialogsReturnInOrder) {
   std::vector<uint16_t> results;
-  app->WhenIdle = [&] {
-    driver->PushKey(kbEsc);  // closes the inner dialog
-    results.push_back(app->ExecuteDialog(MakeDialog()));
-    driver->PushKey(kbEnter);  // then the outer one
+  App->WhenIdle = [&] {
+    Driver->PushKey(kbEsc);  // closes the inner dialog
+    results.push_back(App->ExecuteDialog(MakeDialog()));
+    Driver->PushKey(kbEnter);  // then the outer one
   };
-  results.push_back(app->ExecuteDialog(MakeDialog()));
+  results.push_back(App->ExecuteDialog(MakeDialog()));
   EXPECT_EQ(results, (std::vector<uint16_t>{cmCancel, cmOK}));
 }
 
@@ -110,16 +110,16 @@ using DialogDraw = AppFixture<>;
 TEST_F(DialogDraw, ButtonsShowTitleAndShadow) {
   std::string okRow, shadowRow, titleRow;
   uint8_t okAttr = 0, hotAttr = 0, cancelAttr = 0;
-  app->WhenIdle = [&] {
+  App->WhenIdle = [&] {
     titleRow = Row(8).substr(20, 40);
     okRow = Row(12).substr(25, 10);
     shadowRow = Row(13).substr(25, 10);
-    okAttr = driver->AttrAt(30, 12);
-    hotAttr = driver->AttrAt(28, 12);
-    cancelAttr = driver->AttrAt(41, 12);
-    driver->PushKey(kbEsc);
+    okAttr = Driver->AttrAt(30, 12);
+    hotAttr = Driver->AttrAt(28, 12);
+    cancelAttr = Driver->AttrAt(41, 12);
+    Driver->PushKey(kbEsc);
   };
-  app->ExecuteDialog(MakeDialog());
+  App->ExecuteDialog(MakeDialog());
   EXPECT_EQ(titleRow, Cp({0xBA}) + std::string(15, ' ') + "Proceed?" + std::string(15, ' ') + Cp({0xBA}));
   EXPECT_EQ(okRow, "   OK    " + Cp({0xDC}));
   EXPECT_EQ(shadowRow, " " + std::string(9, char(0xDF)));
@@ -162,11 +162,11 @@ TEST_F(ButtonTest, BroadcastButtonTellsItsOwnerAndDisabledButtonDoesNothing) {
   d->Insert(refresh);
   d->Insert(new TButton(TRect(20, 6, 30, 8), "~O~K", cmOK, bfDefault));
   TView::DisableCommand(cmOK);
-  app->WhenIdle = [&] { Keys({kbEsc}); };
+  App->WhenIdle = [&] { Keys({kbEsc}); };
   Keys({kbAltR, kbAltO, kbEnter, kbAltR});
-  EXPECT_EQ(app->ExecuteDialog(d), cmCancel);  // OK stayed disabled, Esc ended it
+  EXPECT_EQ(App->ExecuteDialog(d), cmCancel);  // OK stayed disabled, Esc ended it
   EXPECT_EQ(sources, (std::vector<void*>{refresh, refresh}));
-  EXPECT_TRUE(app->Commands.empty());
+  EXPECT_TRUE(App->Commands.empty());
 }
 
 // Deletes the view a broadcast of Command names.
@@ -194,19 +194,19 @@ TEST_F(ButtonTest, ButtonDeletedByItsOwnPressKeepsWhatCameMeanwhile) {
   auto* d = new TDialog(TRect(0, 0, 40, 10), "Buttons");
   d->Insert(new RemoveOnBroadcast(cmRemoveMe));
   d->Insert(new TButton(TRect(2, 6, 14, 8), "~R~emove", cmRemoveMe, bfBroadcast));
-  app->InsertWindow(d);
+  App->InsertWindow(d);
   const TPoint face{5, 7};  // the dialog starts on the desktop's first row
-  driver->PushMouse(evMouseDown, face);
-  app->WhenIdle = [&] {
+  Driver->PushMouse(evMouseDown, face);
+  App->WhenIdle = [&] {
     TEvent meanwhile;
     meanwhile.What = evCommand;
     meanwhile.Message = MessageEvent{cmMeanwhile, nullptr};
-    app->PutEvent(meanwhile);
-    driver->PushMouse(evMouseUp, face);
+    App->PutEvent(meanwhile);
+    Driver->PushMouse(evMouseUp, face);
   };
   Pump();
   EXPECT_EQ(d->Count(), 2);  // the frame and the remover
-  EXPECT_EQ(app->Commands, (std::vector<uint16_t>{cmMeanwhile}));
+  EXPECT_EQ(App->Commands, (std::vector<uint16_t>{cmMeanwhile}));
 }
 
 TEST_F(ButtonTest, CursorOfTheFocusedViewShowsUnlessCovered) {
@@ -216,15 +216,15 @@ TEST_F(ButtonTest, CursorOfTheFocusedViewShowsUnlessCovered) {
   v->SetCursor(3, 0);
   v->ShowCursor();
   w->Insert(v);
-  app->FlushScreen();
-  EXPECT_TRUE(driver->CursorVisible());
-  EXPECT_EQ(driver->CursorWhere(), (TPoint{5, 3}));
+  App->FlushScreen();
+  EXPECT_TRUE(Driver->CursorVisible());
+  EXPECT_EQ(Driver->CursorWhere(), (TPoint{5, 3}));
   TWindow* cover = AddWindow(TRect(4, 1, 30, 5), "Cover");
-  app->FlushScreen();
-  EXPECT_FALSE(driver->CursorVisible());
+  App->FlushScreen();
+  EXPECT_FALSE(Driver->CursorVisible());
   cover->Close();
-  app->FlushScreen();
-  EXPECT_TRUE(driver->CursorVisible());
+  App->FlushScreen();
+  EXPECT_TRUE(Driver->CursorVisible());
 }
 
 }  // namespace

@@ -53,11 +53,11 @@ class FileDialogTest : public WidgetTest {
         ADD_FAILURE() << "the dialog is still open after the last stage";
         Keys({kbEsc});
       }
-      app->WhenIdle = step;
+      App->WhenIdle = step;
     };
-    app->WhenIdle = step;
-    uint16_t result = app->ExecuteDialog(dialog, &name);
-    app->WhenIdle = nullptr;
+    App->WhenIdle = step;
+    uint16_t result = App->ExecuteDialog(dialog, &name);
+    App->WhenIdle = nullptr;
     dialog = nullptr;
     EXPECT_EQ(next, stages.size());
     return result;
@@ -117,8 +117,8 @@ TEST_F(FileDialogTest, ListEnterAndDoubleClickOpenDirectoriesAndChooseFiles) {
         EXPECT_EQ(dialog->Directory, Path("sub"));
         ASSERT_EQ(Names(), (std::vector<std::string>{"inner.txt", ".."}));
         WidgetNow += 10000;
-        driver->Click(OnScreen(5, 7));  // "..", the list's second row
-        driver->Click(OnScreen(5, 7));
+        Driver->Click(OnScreen(5, 7));  // "..", the list's second row
+        Driver->Click(OnScreen(5, 7));
       },
       [&] {
         EXPECT_EQ(dialog->Directory, Path());
@@ -172,7 +172,7 @@ TEST_P(FileDialogCancel, LeavesTheCallersNameUnchanged) {
         Type("b.txt");  // typed, but not taken
         if (GetParam().click) {
           WidgetNow += 10000;
-          driver->Click(OnScreen(38, 6));
+          Driver->Click(OnScreen(38, 6));
         } else {
           Keys({kbEsc});
         }
@@ -205,7 +205,7 @@ TEST_F(FileDialogTest, NameInAMissingDirectoryIsRefusedWithAMessage) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->Title, "Error");
         Show();
-        std::string screen = driver->Text(TRect(0, 0, 80, 25));
+        std::string screen = Driver->Text(TRect(0, 0, 80, 25));
         EXPECT_NE(screen.find("Invalid file name"), std::string::npos);
         Keys({kbEnter});
       },
@@ -245,7 +245,7 @@ TEST_P(FileDialogLongName, IsRefusedWithAMessageOrTakenWhole) {
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(box->Title, "Error");
       Show();
-      EXPECT_NE(driver->Text(TRect(0, 0, 80, 25)).find("Name too long"), std::string::npos);
+      EXPECT_NE(Driver->Text(TRect(0, 0, 80, 25)).find("Name too long"), std::string::npos);
       Keys({kbEnter});
     });
     stages.push_back([&] {

@@ -39,7 +39,7 @@ class InputLineTest : public WidgetTest {
     return line;
   }
   void Press(const std::vector<Key>& keys) {
-    for (const Key& k : keys) driver->PushKey(k.code, k.shift);
+    for (const Key& k : keys) Driver->PushKey(k.code, k.shift);
     Pump();
   }
   TDialog* dialog = nullptr;
@@ -109,12 +109,12 @@ TEST_F(InputLineTest, LongTextScrollsSidewaysWithArrowsAtTheCutEnds) {
   EXPECT_EQ(line->FirstPos, 10);
   Show();
   EXPECT_EQ(Row(3).substr(3, 12), Cp({0x11}) + "klmnopqrst ");
-  EXPECT_EQ(driver->CursorWhere(), (TPoint{14, 3}));
+  EXPECT_EQ(Driver->CursorWhere(), (TPoint{14, 3}));
   Press({Home});
   Show();
   EXPECT_EQ(line->FirstPos, 0);
   EXPECT_EQ(Row(3).substr(3, 12), " abcdefghij" + Cp({0x10}));
-  EXPECT_EQ(driver->CursorWhere(), (TPoint{4, 3}));
+  EXPECT_EQ(Driver->CursorWhere(), (TPoint{4, 3}));
 }
 
 TEST_F(InputLineTest, MousePlacesTheCursorAndDragsASelection) {
@@ -122,9 +122,9 @@ TEST_F(InputLineTest, MousePlacesTheCursorAndDragsASelection) {
   Click(TPoint{6, 3});  // text column 2
   EXPECT_EQ(line->CurPos, 2);
   EXPECT_EQ(line->SelStart, line->SelEnd);
-  driver->PushMouse(evMouseDown, TPoint{5, 3});
-  driver->PushMouse(evMouseMove, TPoint{9, 3});
-  driver->PushMouse(evMouseUp, TPoint{9, 3}, 0);
+  Driver->PushMouse(evMouseDown, TPoint{5, 3});
+  Driver->PushMouse(evMouseMove, TPoint{9, 3});
+  Driver->PushMouse(evMouseUp, TPoint{9, 3}, 0);
   Pump();
   EXPECT_EQ(line->SelStart, 1);
   EXPECT_EQ(line->SelEnd, 5);
@@ -147,7 +147,7 @@ TEST_F(InputLineTest, LabelLightsWithItsLinkAndFocusesIt) {
   EXPECT_TRUE(label->Light);
   Show();
   EXPECT_EQ(Row(2).substr(2, 6), " Name ");
-  EXPECT_EQ(driver->AttrAt(3, 2), cpAppColor[40 - 1]);  // the light shortcut colour
+  EXPECT_EQ(Driver->AttrAt(3, 2), cpAppColor[40 - 1]);  // the light shortcut colour
   Click(TPoint{5, 6});  // the other line
   EXPECT_FALSE(label->Light);
   Click(TPoint{4, 2});  // the label
@@ -196,7 +196,7 @@ class HistoryTest : public InputLineTest {
 TEST_F(HistoryTest, DownArrowOpensTheListAndEnterTakesTheFocusedText) {
   EXPECT_EQ(Row(3).substr(15, 3), Cp({0xDE, 0x19, 0xDD}));
   std::string shown;
-  app->WhenIdle = [&] {
+  App->WhenIdle = [&] {
     Show();
     // The list's rows over the line and under it.
     shown = Row(3).substr(3, 12) + "|" + Row(4).substr(3, 12);
@@ -215,12 +215,12 @@ TEST_F(HistoryTest, DownArrowOpensTheListAndEnterTakesTheFocusedText) {
 }
 
 TEST_F(HistoryTest, EscOrAClickElsewhereLeavesTheLineAsItWas) {
-  app->WhenIdle = [&] { Keys({kbEsc}); };
+  App->WhenIdle = [&] { Keys({kbEsc}); };
   Click(TPoint{16, 3});  // the icon
   EXPECT_EQ(line->Data, "typed");
-  app->WhenIdle = [&] {
+  App->WhenIdle = [&] {
     WidgetNow += 10000;
-    driver->Click(TPoint{60, 20});
+    Driver->Click(TPoint{60, 20});
   };
   Keys({kbDown});
   Pump();

@@ -89,7 +89,7 @@ TEST_P(ListKeys, MoveTheFocusAndKeepItInView) {
   list->NewList(Items(30));
   list->FocusItem(10);
   ASSERT_EQ(list->TopItem, 6);
-  for (uint16_t k : GetParam().keys) driver->PushKey(k);
+  for (uint16_t k : GetParam().keys) Driver->PushKey(k);
   Pump();
   EXPECT_EQ(list->Focused, GetParam().focused);
   EXPECT_EQ(list->TopItem, GetParam().top);
@@ -145,21 +145,21 @@ TEST_F(ListTest, MouseFocusesAndDoubleClickOrEnterSelects) {
   EXPECT_EQ(log->Values, (std::vector<int>{3, 4}));
   // Dragging below the list scrolls it one item per repeat.
   int focusAtMove = -1;
-  app->WhenIdle = [&] {
+  App->WhenIdle = [&] {
     focusAtMove = list->Focused;
     WidgetNow += kRepeatDelayMs;
-    app->WhenIdle = [&] { driver->PushMouse(evMouseUp, TPoint{5, 9}, 0); };
+    App->WhenIdle = [&] { Driver->PushMouse(evMouseUp, TPoint{5, 9}, 0); };
   };
-  driver->PushMouse(evMouseDown, TPoint{5, 6});
-  driver->PushMouse(evMouseMove, TPoint{5, 9});
+  Driver->PushMouse(evMouseDown, TPoint{5, 6});
+  Driver->PushMouse(evMouseMove, TPoint{5, 9});
   Pump();
   EXPECT_EQ(focusAtMove, 4);
   EXPECT_EQ(list->Focused, 5);
   // The wheel moves the focus three items.
-  driver->PushMouse(evMouseDown, TPoint{5, 3}, 0, meWheelDown);
+  Driver->PushMouse(evMouseDown, TPoint{5, 3}, 0, meWheelDown);
   Pump();
   EXPECT_EQ(list->Focused, 8);
-  driver->PushMouse(evMouseDown, TPoint{5, 3}, 0, meWheelUp);
+  Driver->PushMouse(evMouseDown, TPoint{5, 3}, 0, meWheelUp);
   Pump();
   EXPECT_EQ(list->Focused, 5);
 }

@@ -39,13 +39,13 @@ class TallApp : public TestApp {
 
 // A window of 15 rows like the process table's, with its own bar on its
 // first inner row.
-TWindow* LocalMenuWindow(TestApp& app) {
+TWindow* LocalMenuWindow(TestApp& program) {
   auto* w = new TWindow(TRect(10, 8, 80, 23), "Table", wnNoNumber);
   TRect in = w->GetExtent();
   in.Grow(-1, -1);
   w->Insert(new TMenuBar(TRect(in.A.X, in.A.Y, in.B.X, in.A.Y + 1),
                          TallMenu("~L~ocal", cmLocal, kLocalItems, true, kbShiftF8, "Shift-F8")));
-  app.InsertWindow(w);
+  program.InsertWindow(w);
   return w;
 }
 
@@ -76,12 +76,12 @@ TEST_P(MenuFits, StaysBetweenBarAndStatusLineWithEveryItemReachable) {
   const std::string bar = Row(0), status = Row(c.height - 1);
   std::pair<int, int> rows;
   std::string barShown, statusShown, lastShown;
-  app->WhenIdle = [&] {
-    rows = BoxRows(*driver, 0);
+  App->WhenIdle = [&] {
+    rows = BoxRows(*Driver, 0);
     barShown = Row(0);
     statusShown = Row(c.height - 1);
     Keys({kbEnd});
-    app->WhenIdle = [&] {
+    App->WhenIdle = [&] {
       lastShown = Row(rows.second - 1);
       Keys({kbEnter});
     };
@@ -93,7 +93,7 @@ TEST_P(MenuFits, StaysBetweenBarAndStatusLineWithEveryItemReachable) {
   EXPECT_EQ(barShown, bar);
   EXPECT_EQ(statusShown, status);
   EXPECT_NE(lastShown.find("Item 14"), std::string::npos) << lastShown;
-  EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmFirst + kTallItems - 1});
+  EXPECT_EQ(App->Commands, std::vector<uint16_t>{cmFirst + kTallItems - 1});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,21 +111,21 @@ TEST_F(MenuFitTest, NoRoomLeftStillChoosesByKeys) {
     Start(size.X, size.Y);
     Keys({kbAltP, kbEnd, kbEnter});
     Pump();
-    EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmFirst + kTallItems - 1});
+    EXPECT_EQ(App->Commands, std::vector<uint16_t>{cmFirst + kTallItems - 1});
   }
 }
 
 TEST_F(MenuFitTest, ShortenedBoxScrollsBothWaysAndMarksHiddenItems) {
   Start(40, 12);
   std::string first, afterEnd, afterHome;
-  app->WhenIdle = [&] {
-    first = driver->Text(TRect(0, 1, 20, 11));
+  App->WhenIdle = [&] {
+    first = Driver->Text(TRect(0, 1, 20, 11));
     Keys({kbEnd});
-    app->WhenIdle = [&] {
-      afterEnd = driver->Text(TRect(0, 1, 20, 11));
+    App->WhenIdle = [&] {
+      afterEnd = Driver->Text(TRect(0, 1, 20, 11));
       Keys({kbHome});
-      app->WhenIdle = [&] {
-        afterHome = driver->Text(TRect(0, 1, 20, 11));
+      App->WhenIdle = [&] {
+        afterHome = Driver->Text(TRect(0, 1, 20, 11));
         Keys({kbEsc, kbEsc});
       };
     };
@@ -142,26 +142,26 @@ TEST_F(MenuFitTest, ShortenedBoxScrollsBothWaysAndMarksHiddenItems) {
   EXPECT_EQ(afterEnd.find("Item 6 "), std::string::npos);
   EXPECT_NE(afterEnd.find(char(0x1E)), std::string::npos);
   EXPECT_EQ(afterHome, first);
-  EXPECT_TRUE(app->Commands.empty());
+  EXPECT_TRUE(App->Commands.empty());
 }
 
 TEST_F(MenuFitTest, ItemKeyReachesScrolledOutItem) {
   Start(40, 12);
   Keys({kbAltP, kbShiftF9});
   Pump();
-  EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmFirst + kTallItems - 1});
+  EXPECT_EQ(App->Commands, std::vector<uint16_t>{cmFirst + kTallItems - 1});
 }
 
 TEST_F(MenuFitTest, ClickOnShortenedBoxChoosesTheItemShownThere) {
   Start(40, 12);
-  app->WhenIdle = [&] {
+  App->WhenIdle = [&] {
     Keys({kbEnd});
     // Scrolled to the end: the row above the lower frame is the last item.
-    app->WhenIdle = [&] { driver->Click(TPoint{4, 9}); };
+    App->WhenIdle = [&] { Driver->Click(TPoint{4, 9}); };
   };
   Keys({kbAltP});
   Pump();
-  EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmFirst + kTallItems - 1});
+  EXPECT_EQ(App->Commands, std::vector<uint16_t>{cmFirst + kTallItems - 1});
 }
 
 struct ResizeCase {
@@ -178,10 +178,10 @@ TEST_P(MenuResize, OpenBoxIsPlacedAfreshAndTheScreenDrawnWhole) {
   Start(c.fromW, c.fromH);
   std::pair<int, int> rows;
   std::string status, below;
-  app->WhenIdle = [&] {
-    driver->Resize(c.toW, c.toH);
-    app->WhenIdle = [&] {
-      rows = BoxRows(*driver, 0);
+  App->WhenIdle = [&] {
+    Driver->Resize(c.toW, c.toH);
+    App->WhenIdle = [&] {
+      rows = BoxRows(*Driver, 0);
       status = Row(c.toH - 1);
       below = Row(c.toH - 2).substr(30);
       Keys({kbDown, kbEnter});
@@ -193,7 +193,7 @@ TEST_P(MenuResize, OpenBoxIsPlacedAfreshAndTheScreenDrawnWhole) {
   EXPECT_EQ(rows.second, c.bottom);
   EXPECT_NE(status.find("Alt-X Exit"), std::string::npos) << status;
   EXPECT_EQ(below, std::string(size_t(c.toW - 30), char(TDesktop::kDefaultPattern)));
-  EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmFirst + 1});
+  EXPECT_EQ(App->Commands, std::vector<uint16_t>{cmFirst + 1});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,36 +203,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MenuFitTest, ClickOnLocalTitleOpensItsBoxBelowAndLeavesItOpen) {
-  LocalMenuWindow(*app);
-  app->FlushScreen();
+  LocalMenuWindow(*App);
+  App->FlushScreen();
   const int barRow = 1 + 8 + 1;  // desktop row 1, window row 8, bar row 1
   std::pair<int, int> rows;
   std::string barShown;
-  app->WhenIdle = [&] {
-    rows = BoxRows(*driver, 11);
+  App->WhenIdle = [&] {
+    rows = BoxRows(*Driver, 11);
     barShown = Row(barRow).substr(11, 10);
     Keys({kbEsc, kbEsc});
   };
-  driver->Click(TPoint{14, short(barRow)});
+  Driver->Click(TPoint{14, short(barRow)});
   Pump();
-  EXPECT_TRUE(app->Commands.empty());
+  EXPECT_TRUE(App->Commands.empty());
   EXPECT_EQ(rows.first, barRow + 1);
   EXPECT_EQ(rows.second, 1 + 8 + 14);  // the window's last row
   EXPECT_EQ(barShown, "  Local   ");
 }
 
 TEST_F(MenuFitTest, LocalBoxKeepsEveryItemReachable) {
-  LocalMenuWindow(*app);
+  LocalMenuWindow(*App);
   Keys({kbAltL, kbEnd, kbEnter});
   Pump();
-  EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmLocal + kLocalItems - 1});
+  EXPECT_EQ(App->Commands, std::vector<uint16_t>{cmLocal + kLocalItems - 1});
 }
 
 TEST_F(MenuFitTest, ProgramBarItemKeyActsFromLocalMenu) {
-  LocalMenuWindow(*app);
+  LocalMenuWindow(*App);
   std::vector<uint16_t> seen;
-  app->WhenIdle = [&] {
-    seen = app->Commands;
+  App->WhenIdle = [&] {
+    seen = App->Commands;
     Keys({kbEsc, kbEsc});
   };
   Keys({kbAltL, kbDown, kbShiftF9});

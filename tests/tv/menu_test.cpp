@@ -39,8 +39,8 @@ using MenuTest = AppFixture<MenuApp>;
 
 TEST_F(MenuTest, BarShowsTitlesWithHotLetters) {
   EXPECT_EQ(Row(0).substr(0, 20), "  Process  Window   ");
-  EXPECT_EQ(driver->AttrAt(2, 0), cpAppColor[3]);  // 'P' as shortcut
-  EXPECT_EQ(driver->AttrAt(3, 0), cpAppColor[1]);
+  EXPECT_EQ(Driver->AttrAt(2, 0), cpAppColor[3]);  // 'P' as shortcut
+  EXPECT_EQ(Driver->AttrAt(3, 0), cpAppColor[1]);
 }
 
 struct KeyCase {
@@ -53,10 +53,10 @@ void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 class MenuKeys : public AppFixture<MenuApp>, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(MenuKeys, IssueTheChosenCommand) {
-  for (uint16_t k : GetParam().keys) driver->PushKey(k, 0);
+  for (uint16_t k : GetParam().keys) Driver->PushKey(k, 0);
   Pump();
-  EXPECT_EQ(app->Commands, GetParam().commands);
-  EXPECT_EQ(app->MenuBar->Current, -1);
+  EXPECT_EQ(App->Commands, GetParam().commands);
+  EXPECT_EQ(App->MenuBar->Current, -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MenuTest, DropDownShowsHintsAndSeparators) {
   std::string shown;
-  app->WhenIdle = [&] {
-    shown = driver->Text(TRect(0, 1, 24, 7));
+  App->WhenIdle = [&] {
+    shown = Driver->Text(TRect(0, 1, 24, 7));
     Keys({kbEsc, kbEsc});
   };
   Keys({kbAltP});
@@ -95,75 +95,75 @@ TEST_F(MenuTest, DropDownShowsHintsAndSeparators) {
                        Cp({0xB3}) + " 3 Text copy          " + Cp({0xB3}) + "\n" +
                        Cp({0xC0}) + line + Cp({0xD9}));
   // Closed again: the desktop shows through.
-  EXPECT_EQ(driver->CellAt(5, 3).Char, TDesktop::kDefaultPattern);
+  EXPECT_EQ(Driver->CellAt(5, 3).Char, TDesktop::kDefaultPattern);
 }
 
 TEST_F(MenuTest, DisabledItemIsDrawnDisabledAndCannotBeChosen) {
   TView::DisableCommand(cmOne);
   uint8_t itemAttr = 0, selectedAttr = 0;
-  app->WhenIdle = [&] {
-    itemAttr = driver->AttrAt(4, 2);
-    selectedAttr = driver->AttrAt(4, 3);
+  App->WhenIdle = [&] {
+    itemAttr = Driver->AttrAt(4, 2);
+    selectedAttr = Driver->AttrAt(4, 3);
     Keys({kbEnter, kbEsc, kbEsc});
   };
   Keys({kbAltP, kbDown, kbUp, kbDown});  // ends on item 2, item 1 unselected
   Pump();
   EXPECT_EQ(itemAttr, cpAppColor[2]);      // disabled
   EXPECT_EQ(selectedAttr, cpAppColor[4]);  // selected
-  EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmTwo});
+  EXPECT_EQ(App->Commands, std::vector<uint16_t>{cmTwo});
 }
 
 TEST_F(MenuTest, EnterOnDisabledItemKeepsMenuOpen) {
   TView::DisableCommand(cmOne);
   Keys({kbAltP, kbEnter, kbShiftF1, kbEsc, kbEsc});
   Pump();
-  EXPECT_TRUE(app->Commands.empty());
+  EXPECT_TRUE(App->Commands.empty());
 }
 
 TEST_F(MenuTest, ClickTitleThenItem) {
-  driver->Click(TPoint{3, 0});
-  driver->Click(TPoint{5, 3});  // "2 Random"
+  Driver->Click(TPoint{3, 0});
+  Driver->Click(TPoint{5, 3});  // "2 Random"
   Pump();
-  EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmTwo});
+  EXPECT_EQ(App->Commands, std::vector<uint16_t>{cmTwo});
 }
 
 TEST_F(MenuTest, PressOnTitleDragToItemRelease) {
-  driver->PushMouse(evMouseDown, TPoint{3, 0});
-  driver->PushMouse(evMouseMove, TPoint{4, 2});
-  driver->PushMouse(evMouseMove, TPoint{4, 5});
-  driver->PushMouse(evMouseUp, TPoint{4, 5}, 0);
+  Driver->PushMouse(evMouseDown, TPoint{3, 0});
+  Driver->PushMouse(evMouseMove, TPoint{4, 2});
+  Driver->PushMouse(evMouseMove, TPoint{4, 5});
+  Driver->PushMouse(evMouseUp, TPoint{4, 5}, 0);
   Pump();
-  EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmThree});
+  EXPECT_EQ(App->Commands, std::vector<uint16_t>{cmThree});
 }
 
 TEST_F(MenuTest, DragAlongBarSwitchesMenus) {
-  driver->PushMouse(evMouseDown, TPoint{3, 0});
-  driver->PushMouse(evMouseMove, TPoint{12, 0});  // over "Window"
-  driver->PushMouse(evMouseMove, TPoint{12, 4});  // "Close all"
-  driver->PushMouse(evMouseUp, TPoint{12, 4}, 0);
+  Driver->PushMouse(evMouseDown, TPoint{3, 0});
+  Driver->PushMouse(evMouseMove, TPoint{12, 0});  // over "Window"
+  Driver->PushMouse(evMouseMove, TPoint{12, 4});  // "Close all"
+  Driver->PushMouse(evMouseUp, TPoint{12, 4}, 0);
   Pump();
-  EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmCloseAll});
+  EXPECT_EQ(App->Commands, std::vector<uint16_t>{cmCloseAll});
 }
 
 TEST_F(MenuTest, ClickOutsideClosesWithoutCommand) {
-  driver->Click(TPoint{3, 0});
-  driver->Click(TPoint{60, 15});
+  Driver->Click(TPoint{3, 0});
+  Driver->Click(TPoint{60, 15});
   Pump();
-  EXPECT_TRUE(app->Commands.empty());
-  EXPECT_EQ(driver->CellAt(5, 3).Char, TDesktop::kDefaultPattern);
+  EXPECT_TRUE(App->Commands.empty());
+  EXPECT_EQ(Driver->CellAt(5, 3).Char, TDesktop::kDefaultPattern);
 }
 
 TEST_F(MenuTest, CommandsArrivingWhileOpenAreKept) {
-  app->WhenIdle = [&] {
+  App->WhenIdle = [&] {
     TEvent e;
     e.What = evCommand;
     e.Message = MessageEvent{cmThree, nullptr};
-    app->PutEvent(e);
+    App->PutEvent(e);
     Keys({kbEnter});
   };
   Keys({kbAltP});
   Pump();
-  EXPECT_EQ(app->Commands, (std::vector<uint16_t>{cmThree, cmOne}));
+  EXPECT_EQ(App->Commands, (std::vector<uint16_t>{cmThree, cmOne}));
 }
 
 // A status-line key, or a click on a status-line item, while a drop-down or
@@ -177,22 +177,22 @@ TEST_P(StatusKeyInMenu, ClosesTheMenuAndActsAtOnce) {
   int current = 0;
   std::string boxRow;
   auto look = [&] {
-    commands = app->Commands;
-    current = app->MenuBar->Current;
+    commands = App->Commands;
+    current = App->MenuBar->Current;
     boxRow = Row(2).substr(0, 10);
     Keys({kbEsc, kbEsc});  // ends a menu that was wrongly left open
   };
   // kbNoKey stands for a click on "F2 Four", made once the menu is open.
   bool click = GetParam().keys.back() == kbNoKey;
-  app->WhenIdle = [&] {
+  App->WhenIdle = [&] {
     if (!click) return look();
-    driver->Click(TPoint{15, 24});
+    Driver->Click(TPoint{15, 24});
     // The turn that hands the click to the status line returns nothing
     // itself; the command comes on the turn after.
-    app->WhenIdle = [&] { app->WhenIdle = look; };
+    App->WhenIdle = [&] { App->WhenIdle = look; };
   };
   for (uint16_t k : GetParam().keys)
-    if (k != kbNoKey) driver->PushKey(k, 0);
+    if (k != kbNoKey) Driver->PushKey(k, 0);
   Pump();
   EXPECT_EQ(commands, GetParam().commands);
   EXPECT_EQ(current, -1);
@@ -214,8 +214,8 @@ TEST_F(MenuTest, AltXWhileOpenQuitsAtOnce) {
   // Run ends on cmQuit; with the key held back it would wait for the Esc
   // that never comes and starve.
   Keys({kbAltP, kbAltX});
-  app->Run();
-  EXPECT_TRUE(app->Commands.empty());
+  App->Run();
+  EXPECT_TRUE(App->Commands.empty());
 }
 
 }  // namespace

@@ -22,15 +22,15 @@ class MessageBoxClose : public WidgetTest, public ::testing::WithParamInterface<
 TEST_P(MessageBoxClose, ReturnsTheCommandOfTheButtonUsed) {
   const BoxCase& c = GetParam();
   std::string title;
-  app->WhenIdle = [&] {
+  App->WhenIdle = [&] {
     if (auto* box = dynamic_cast<TDialog*>(TView::TheTopView)) title = box->Title;
-    for (uint16_t k : c.keys) driver->PushKey(k);
+    for (uint16_t k : c.keys) Driver->PushKey(k);
   };
-  int before = app->EventsSeen;
+  int before = App->EventsSeen;
   EXPECT_EQ(MessageBox("Text", c.options), c.expected);
   EXPECT_EQ(title, c.title);
-  EXPECT_GE(app->EventsSeen - before, int(c.keys.size()));
-  EXPECT_EQ(app->Desktop->Count(), 1);  // the box is gone
+  EXPECT_GE(App->EventsSeen - before, int(c.keys.size()));
+  EXPECT_EQ(App->Desktop->Count(), 1);  // the box is gone
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,7 +55,7 @@ TEST(MessageBoxOptions, ErrorWithOkIsTheClassicValue) {
 
 TEST_F(WidgetTest, MessageBoxIsCentredWithCentredTextAndCentredButtons) {
   std::vector<std::string> rows;
-  app->WhenIdle = [&] {
+  App->WhenIdle = [&] {
     Show();
     for (int y = 0; y < 25; ++y) rows.push_back(Row(y));
     Keys({kbEnter});
@@ -75,7 +75,7 @@ TEST_F(WidgetTest, MessageBoxIsCentredWithCentredTextAndCentredButtons) {
 
 TEST_F(WidgetTest, MessageBoxRectUsesTheGivenBounds) {
   std::string top;
-  app->WhenIdle = [&] {
+  App->WhenIdle = [&] {
     Show();
     top = Row(3).substr(2, 30);
     Keys({kbEnter});

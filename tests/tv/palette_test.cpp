@@ -21,15 +21,15 @@ class LocalMenuBar : public TMenuBar {
 
 using PaletteTest = AppFixture<>;
 
-uint8_t App(int entry) { return cpAppColor[entry - 1]; }
+uint8_t AppEntry(int entry) { return cpAppColor[entry - 1]; }
 
 TEST_F(PaletteTest, PlainViewInApplicationUsesApplicationEntries) {
   auto* indicator = new TView(TRect(60, 24, 80, 25));
-  app->Insert(indicator);
-  EXPECT_EQ(indicator->MapColor(2), App(2));
+  App->Insert(indicator);
+  EXPECT_EQ(indicator->MapColor(2), AppEntry(2));
   // Index 2 of the application is the normal text of the status line.
-  EXPECT_EQ(indicator->MapColor(2), app->StatusLine->MapColor(1));
-  EXPECT_EQ(indicator->MapColor(2), app->MenuBar->MapColor(1));
+  EXPECT_EQ(indicator->MapColor(2), App->StatusLine->MapColor(1));
+  EXPECT_EQ(indicator->MapColor(2), App->MenuBar->MapColor(1));
 }
 
 struct WindowCase {
@@ -52,11 +52,11 @@ TEST_P(StaticTextInWindow, MapsThroughTheWindowPalette) {
   }
   auto* text = new TStaticText(TRect(1, 1, 29, 2), "text");
   w->Insert(text);
-  app->InsertWindow(w);
-  app->FlushScreen();
-  EXPECT_EQ(text->MapColor(1), App(c.textEntry));
-  EXPECT_EQ(driver->AttrAt(1, 2), App(c.textEntry));  // drawn
-  EXPECT_EQ(driver->AttrAt(0, 1), App(c.frameActiveEntry));
+  App->InsertWindow(w);
+  App->FlushScreen();
+  EXPECT_EQ(text->MapColor(1), AppEntry(c.textEntry));
+  EXPECT_EQ(Driver->AttrAt(1, 2), AppEntry(c.textEntry));  // drawn
+  EXPECT_EQ(Driver->AttrAt(0, 1), AppEntry(c.frameActiveEntry));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StaticTextInWindow,
@@ -69,19 +69,19 @@ TEST_F(PaletteTest, LocalMenuPaletteMapsIntoDialogEntries) {
   auto* bar = new LocalMenuBar(TRect(1, 1, 39, 2),
                                {SubMenu("~M~enu", hcNoContext, {MenuItem("Select", 4011)})});
   d->Insert(bar);
-  app->InsertWindow(d);
-  app->FlushScreen();
+  App->InsertWindow(d);
+  App->FlushScreen();
   // Normal, disabled, shortcut, selected, selected disabled, selected shortcut.
   const int expected[6] = {33, 34, 37, 36, 37, 36};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(bar->MapColor(uint8_t(i + 1)), App(expected[i])) << i;
-  EXPECT_EQ(driver->AttrAt(3, 2), App(37));  // the 'M' as shortcut
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(bar->MapColor(uint8_t(i + 1)), AppEntry(expected[i])) << i;
+  EXPECT_EQ(Driver->AttrAt(3, 2), AppEntry(37));  // the 'M' as shortcut
 }
 
 TEST_F(PaletteTest, IndexOutsideAPaletteShowsTheErrorColour) {
   auto* w = new TWindow(TRect(0, 0, 30, 8), "W", wnNoNumber);
   auto* text = new TStaticText(TRect(1, 1, 29, 2), "text");
   w->Insert(text);
-  app->InsertWindow(w);
+  App->InsertWindow(w);
   EXPECT_EQ(text->MapColor(2), kErrorAttr);  // static text has one entry
   EXPECT_EQ(text->MapColor(0), kErrorAttr);
   EXPECT_EQ(w->MapColor(8), kErrorAttr);     // reserved entry 15 is 0

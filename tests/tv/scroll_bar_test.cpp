@@ -25,7 +25,7 @@ class ScrollBarTest : public WidgetTest {
   // The bar's cells top to bottom (vertical bar on screen column 29).
   std::string Column() {
     std::string s;
-    for (int y = 2; y < 12; ++y) s += char(driver->CellAt(29, y).Char);
+    for (int y = 2; y < 12; ++y) s += char(Driver->CellAt(29, y).Char);
     return s;
   }
   TWindow* window = nullptr;
@@ -96,17 +96,17 @@ TEST_F(ScrollBarTest, MouseOnArrowsPagesAndThumb) {
   EXPECT_EQ(bar->Value, 10);
   // Drag the thumb to the last page cell: the value goes to the end.
   TPoint thumb{29, short(2 + bar->ThumbPos())};
-  driver->PushMouse(evMouseDown, thumb);
-  driver->PushMouse(evMouseMove, TPoint{29, 10});
-  driver->PushMouse(evMouseUp, TPoint{29, 10}, 0);
+  Driver->PushMouse(evMouseDown, thumb);
+  Driver->PushMouse(evMouseMove, TPoint{29, 10});
+  Driver->PushMouse(evMouseUp, TPoint{29, 10}, 0);
   Pump();
   EXPECT_EQ(bar->Value, 100);
   EXPECT_EQ(log->Values.back(), 100);
   // Dragging far past the end still stops at the end.
-  driver->PushMouse(evMouseDown, TPoint{29, 10});
-  driver->PushMouse(evMouseMove, TPoint{29, 2});
-  driver->PushMouse(evMouseMove, TPoint{29, 0});
-  driver->PushMouse(evMouseUp, TPoint{29, 0}, 0);
+  Driver->PushMouse(evMouseDown, TPoint{29, 10});
+  Driver->PushMouse(evMouseMove, TPoint{29, 2});
+  Driver->PushMouse(evMouseMove, TPoint{29, 0});
+  Driver->PushMouse(evMouseUp, TPoint{29, 0}, 0);
   Pump();
   EXPECT_EQ(bar->Value, 0);
 }
@@ -120,20 +120,20 @@ TEST_F(ScrollBarTest, HeldArrowRepeatsWhileTheMouseStaysOnIt) {
       [&] { WidgetNow += kRepeatDelayMs; },
       [&] { WidgetNow += kAutoRepeatMs; },
       [&] {
-        driver->PushMouse(evMouseMove, TPoint{29, 8});
+        Driver->PushMouse(evMouseMove, TPoint{29, 8});
         WidgetNow += kAutoRepeatMs;
       },
-      [&] { driver->PushMouse(evMouseUp, TPoint{29, 8}, 0); },
+      [&] { Driver->PushMouse(evMouseUp, TPoint{29, 8}, 0); },
   };
   size_t next = 0;
   std::function<void()> runNext = [&] {
     if (next < script.size()) {
       script[next++]();
-      app->WhenIdle = runNext;
+      App->WhenIdle = runNext;
     }
   };
-  app->WhenIdle = runNext;
-  driver->PushMouse(evMouseDown, TPoint{29, 11});
+  App->WhenIdle = runNext;
+  Driver->PushMouse(evMouseDown, TPoint{29, 11});
   Step();
   EXPECT_EQ(next, script.size());
   EXPECT_EQ(bar->Value, 3);  // the press and two repeats

@@ -19,8 +19,8 @@ class StaticTextDraw : public AppFixture<>, public ::testing::WithParamInterface
 TEST_P(StaticTextDraw, DrawsRows) {
   const WrapCase& c = GetParam();
   auto* view = new TStaticText(TRect(0, 2, c.width, 2 + c.height), c.text);
-  app->Insert(view);
-  app->FlushScreen();
+  App->Insert(view);
+  App->FlushScreen();
   for (int y = 0; y < c.height; ++y)
     EXPECT_EQ(Row(2 + y).substr(0, size_t(c.width)), c.rows[size_t(y)]) << "row " << y;
 }

@@ -53,13 +53,13 @@ class StatusTest : public AppFixture<StatusApp> {
     w->Insert(eater);
     return eater;
   }
-  CountingStatusLine* Status() { return static_cast<CountingStatusLine*>(app->StatusLine); }
+  CountingStatusLine* Status() { return static_cast<CountingStatusLine*>(App->StatusLine); }
 };
 
 TEST_F(StatusTest, DrawsVisibleItemsOnly) {
   EXPECT_EQ(Row(24).substr(0, 24), " Alt-X Exit  F2 Save    ");
-  EXPECT_EQ(driver->AttrAt(1, 24), cpAppColor[3]);  // highlighted part
-  EXPECT_EQ(driver->AttrAt(7, 24), cpAppColor[1]);
+  EXPECT_EQ(Driver->AttrAt(1, 24), cpAppColor[3]);  // highlighted part
+  EXPECT_EQ(Driver->AttrAt(7, 24), cpAppColor[1]);
 }
 
 TEST_F(StatusTest, KeysActBeforeTheFocusedWindow) {
@@ -67,43 +67,43 @@ TEST_F(StatusTest, KeysActBeforeTheFocusedWindow) {
   Keys({'x', kbF2, kbF3, 'y', kbAltX});
   Pump();
   EXPECT_EQ(eater->Eaten, (std::vector<uint16_t>{'x', 'y'}));
-  EXPECT_EQ(app->Commands, (std::vector<uint16_t>{cmSave, cmSave + 1}));
-  EXPECT_EQ(app->EndState, cmQuit);
+  EXPECT_EQ(App->Commands, (std::vector<uint16_t>{cmSave, cmSave + 1}));
+  EXPECT_EQ(App->EndState, cmQuit);
 }
 
 TEST_F(StatusTest, DisabledItemIsDrawnDisabledAndItsKeyPassesOn) {
   KeyEater* eater = AddEater();
   TView::DisableCommand(cmSave);
   Pump();  // the idle turn broadcasts the change
-  EXPECT_EQ(driver->AttrAt(14, 24), cpAppColor[2]);
+  EXPECT_EQ(Driver->AttrAt(14, 24), cpAppColor[2]);
   Keys({kbF2});
   Pump();
   EXPECT_EQ(eater->Eaten, std::vector<uint16_t>{kbF2});
-  EXPECT_TRUE(app->Commands.empty());
+  EXPECT_TRUE(App->Commands.empty());
 }
 
 TEST_F(StatusTest, ClickOnItemIssuesItsCommand) {
-  driver->Click(TPoint{15, 24});
-  driver->Click(TPoint{50, 24});  // no item there
+  Driver->Click(TPoint{15, 24});
+  Driver->Click(TPoint{50, 24});  // no item there
   Pump();
-  EXPECT_EQ(app->Commands, std::vector<uint16_t>{cmSave});
+  EXPECT_EQ(App->Commands, std::vector<uint16_t>{cmSave});
 }
 
 TEST_F(StatusTest, PressOnViewLyingOverTheStatusLineDoesNotReachIt) {
-  app->Insert(new TView(TRect(60, 24, 80, 25)));
-  driver->Click(TPoint{70, 24});
+  App->Insert(new TView(TRect(60, 24, 80, 25)));
+  Driver->Click(TPoint{70, 24});
   Pump();
   EXPECT_EQ(Status()->Presses, 0);
-  driver->Click(TPoint{40, 24});
+  Driver->Click(TPoint{40, 24});
   Pump();
   EXPECT_EQ(Status()->Presses, 1);
 }
 
 TEST_F(StatusTest, RunEndsOnAltX) {
   Keys({'a', kbAltX});
-  app->Run();
-  EXPECT_EQ(app->EndState, cmQuit);
-  EXPECT_FALSE(driver->InputPending());
+  App->Run();
+  EXPECT_EQ(App->EndState, cmQuit);
+  EXPECT_FALSE(Driver->InputPending());
 }
 
 }  // namespace

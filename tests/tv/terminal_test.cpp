@@ -59,7 +59,7 @@ TEST_F(TerminalTest, OverflowPushesOutTheOldestWholeLinesAndShowsTheNewest) {
   EXPECT_EQ(TermRow(0), Numbered(95));
   EXPECT_EQ(TermRow(4), Numbered(99));
   EXPECT_EQ(TermRow(5), "");
-  EXPECT_EQ(driver->CursorWhere(), (TPoint{1, 7}));
+  EXPECT_EQ(Driver->CursorWhere(), (TPoint{1, 7}));
   EXPECT_EQ(vbar->Max, 51);
   EXPECT_EQ(vbar->Value, 51);
 }
@@ -72,7 +72,7 @@ TEST_F(TerminalTest, PartialLinesJoinAndCarriageReturnsAreDropped) {
   EXPECT_EQ(terminal->Contents(), "abcdef\nghi\njk");
   EXPECT_EQ(TermRow(0), "abcdef");
   EXPECT_EQ(TermRow(2), "jk");
-  EXPECT_EQ(driver->CursorWhere(), (TPoint{3, 4}));
+  EXPECT_EQ(Driver->CursorWhere(), (TPoint{3, 4}));
 }
 
 TEST_F(TerminalTest, TextLongerThanTheBufferKeepsItsEnd) {

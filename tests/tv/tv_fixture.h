@@ -49,52 +49,52 @@ class TestApp : public TApplication {
   std::vector<uint16_t> Commands;
 };
 
-template <class App = TestApp>
+template <class TApp = TestApp>
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override { Start(80, 25); }
   void TearDown() override {
-    app.reset();
+    App.reset();
     SetScreenDriver(nullptr);
     SetInputClock(nullptr);
   }
   void Start(int width, int height) {
-    app.reset();
-    driver = std::make_unique<THeadlessDriver>(width, height);
-    SetScreenDriver(driver.get());
-    app = std::make_unique<App>();
-    app->InitViews();
-    app->DrawView();
-    app->FlushScreen();
+    App.reset();
+    Driver = std::make_unique<THeadlessDriver>(width, height);
+    SetScreenDriver(Driver.get());
+    App = std::make_unique<TApp>();
+    App->InitViews();
+    App->DrawView();
+    App->FlushScreen();
   }
   // One turn of the application's loop.
   void Step() {
     TEvent e;
-    app->GetEvent(e);
-    app->HandleEvent(e);
-    app->FlushScreen();
+    App->GetEvent(e);
+    App->HandleEvent(e);
+    App->FlushScreen();
   }
   // Turns until all queued input is handled, then an idle turn.
   void Pump() {
-    for (int i = 0; i < 10000 && (driver->InputPending() || app->HasPendingEvents()); ++i) Step();
+    for (int i = 0; i < 10000 && (Driver->InputPending() || App->HasPendingEvents()); ++i) Step();
     Step();
   }
   void Keys(std::initializer_list<uint16_t> keys) {
-    for (uint16_t k : keys) driver->PushKey(k);
+    for (uint16_t k : keys) Driver->PushKey(k);
   }
   TWindow* AddWindow(TRect r, const char* title, int number = wnNoNumber) {
     auto* w = new TWindow(r, title, number);
     w->Options |= ofTileable;
-    app->InsertWindow(w);
-    app->FlushScreen();
+    App->InsertWindow(w);
+    App->FlushScreen();
     return w;
   }
-  std::string Row(int y) const { return driver->Row(y); }
+  std::string Row(int y) const { return Driver->Row(y); }
   // Screen position of desktop point p (the desktop starts on row 1).
   static TPoint Desk(int x, int y) { return TPoint{short(x), short(y + 1)}; }
 
-  std::unique_ptr<THeadlessDriver> driver;
-  std::unique_ptr<App> app;
+  std::unique_ptr<THeadlessDriver> Driver;
+  std::unique_ptr<TApp> App;
 };
 
 // Code page 437 bytes spelled out in test strings.

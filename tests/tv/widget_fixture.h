@@ -43,29 +43,29 @@ class WidgetTest : public AppFixture<> {
   }
   // Characters as key presses; '\r' is the Enter key.
   void Type(std::string_view text) {
-    for (char c : text) driver->PushKey(c == '\r' ? kbEnter : uint8_t(c));
+    for (char c : text) Driver->PushKey(c == '\r' ? kbEnter : uint8_t(c));
   }
   // A press and release that is never a double click.
   void Click(TPoint where) {
     WidgetNow += 10000;
-    driver->Click(where);
+    Driver->Click(where);
     Pump();
   }
   void DoubleClick(TPoint where) {
     WidgetNow += 10000;
-    driver->Click(where);
-    driver->Click(where);
+    Driver->Click(where);
+    Driver->Click(where);
     Pump();
   }
   // A gray dialog on the desktop at r, selected, not modal.
   TDialog* AddDialog(TRect r, const char* title = "Test") {
     auto* d = new TDialog(r, title);
-    app->InsertWindow(d);
-    app->FlushScreen();
+    App->InsertWindow(d);
+    App->FlushScreen();
     return d;
   }
   void Show() {
-    app->FlushScreen();
+    App->FlushScreen();
   }
 };
 

@@ -23,9 +23,9 @@ TEST_F(WindowTest, ActiveFrameShowsTitleIconsNumberAndResizeCorner) {
   EXPECT_EQ(Row(1).substr(0, 30), top);
   EXPECT_EQ(Row(8).substr(0, 30), Cp({0xC8}) + Repeat(0xCD, 27) + Cp({0xC4, 0xD9}));
   EXPECT_EQ(Row(2).substr(0, 30), Cp({0xBA}) + std::string(28, ' ') + Cp({0xBA}));
-  EXPECT_EQ(driver->AttrAt(0, 1), cpAppColor[8]);   // blue window, active frame
-  EXPECT_EQ(driver->AttrAt(3, 1), cpAppColor[9]);   // icon
-  EXPECT_EQ(driver->AttrAt(1, 2), cpAppColor[8]);   // interior in the frame colour
+  EXPECT_EQ(Driver->AttrAt(0, 1), cpAppColor[8]);   // blue window, active frame
+  EXPECT_EQ(Driver->AttrAt(3, 1), cpAppColor[9]);   // icon
+  EXPECT_EQ(Driver->AttrAt(1, 2), cpAppColor[8]);   // interior in the frame colour
 }
 
 TEST_F(WindowTest, InactiveFrameIsSingleWithoutIcons) {
@@ -33,7 +33,7 @@ TEST_F(WindowTest, InactiveFrameIsSingleWithoutIcons) {
   AddWindow(TRect(40, 0, 70, 8), "Beta", 2);
   EXPECT_EQ(Row(1).substr(0, 5), Cp({0xDA, 0xC4, 0xC4, 0xC4, 0xC4}));
   EXPECT_EQ(Row(8).substr(28, 2), Cp({0xC4, 0xD9}));
-  EXPECT_EQ(driver->AttrAt(0, 1), cpAppColor[7]);  // passive frame
+  EXPECT_EQ(Driver->AttrAt(0, 1), cpAppColor[7]);  // passive frame
   EXPECT_EQ(Row(1).substr(40, 1), Cp({0xC9}));
 }
 
@@ -41,10 +41,10 @@ TEST_F(WindowTest, RedrawOfBackWindowIsClippedByFrontWindow) {
   TWindow* back = AddWindow(TRect(0, 0, 30, 10), "Back");
   AddWindow(TRect(10, 3, 40, 12), "Front");
   back->DrawView();
-  app->FlushScreen();
-  EXPECT_EQ(driver->CellAt(10, 4).Char, 0xC9);  // front window's corner stays
-  EXPECT_EQ(driver->CellAt(9, 4).Char, ' ');    // back window's interior
-  EXPECT_EQ(driver->CellAt(29, 1).Char, 0xBF);  // back window's own corner
+  App->FlushScreen();
+  EXPECT_EQ(Driver->CellAt(10, 4).Char, 0xC9);  // front window's corner stays
+  EXPECT_EQ(Driver->CellAt(9, 4).Char, ' ');    // back window's interior
+  EXPECT_EQ(Driver->CellAt(29, 1).Char, 0xBF);  // back window's own corner
 }
 
 // A flush goes out only when a cell that can be seen changed: a redraw that
@@ -61,11 +61,11 @@ TEST_F(WindowTest, OnlyAChangeThatCanBeSeenMakesAFlush) {
   const Step steps[] = {{front, "Front", false}, {back, "Hidden", false}, {front, "Shown", true}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.Title);
-    const int flushes = driver->FlushCount();
+    const int flushes = Driver->FlushCount();
     step.Window->Title = step.Title;
     step.Window->DrawView();
-    app->FlushScreen();
-    EXPECT_EQ(driver->FlushCount() - flushes, step.Flushed ? 1 : 0);
+    App->FlushScreen();
+    EXPECT_EQ(Driver->FlushCount() - flushes, step.Flushed ? 1 : 0);
   }
   EXPECT_NE(Row(1).find(" Shown "), std::string::npos) << Row(1);
 }
@@ -73,13 +73,13 @@ TEST_F(WindowTest, OnlyAChangeThatCanBeSeenMakesAFlush) {
 TEST_F(WindowTest, ClickOnBackWindowBringsItToFront) {
   TWindow* back = AddWindow(TRect(0, 0, 30, 10), "Back");
   TWindow* front = AddWindow(TRect(10, 3, 40, 12), "Front");
-  driver->Click(Desk(2, 5));
+  Driver->Click(Desk(2, 5));
   Pump();
-  EXPECT_EQ(app->Desktop->Current, back);
-  EXPECT_EQ(app->Desktop->At(app->Desktop->Count() - 1), back);
+  EXPECT_EQ(App->Desktop->Current, back);
+  EXPECT_EQ(App->Desktop->At(App->Desktop->Count() - 1), back);
   EXPECT_TRUE(back->GetState(sfActive | sfFocused));
   EXPECT_FALSE(front->GetState(sfActive));
-  EXPECT_EQ(driver->CellAt(10, 4).Char, ' ');  // the front window is now covered
+  EXPECT_EQ(Driver->CellAt(10, 4).Char, ' ');  // the front window is now covered
 }
 
 TEST_F(WindowTest, AltNumberSelectsWindow) {
@@ -87,10 +87,10 @@ TEST_F(WindowTest, AltNumberSelectsWindow) {
   AddWindow(TRect(5, 2, 35, 12), "Two", 2);
   Keys({kbAlt1});
   Pump();
-  EXPECT_EQ(app->Desktop->Current, one);
+  EXPECT_EQ(App->Desktop->Current, one);
   Keys({kbAlt5});  // no such window: nothing changes
   Pump();
-  EXPECT_EQ(app->Desktop->Current, one);
+  EXPECT_EQ(App->Desktop->Current, one);
 }
 
 TEST_F(WindowTest, NextAndPreviousVisitEveryWindow) {
@@ -101,14 +101,14 @@ TEST_F(WindowTest, NextAndPreviousVisitEveryWindow) {
   for (int i = 0; i < 3; ++i) {
     Keys({kbF6});
     Pump();
-    seen.push_back(app->Desktop->Current);
+    seen.push_back(App->Desktop->Current);
   }
   EXPECT_EQ(seen, (std::vector<TView*>{a, b, c}));
   seen.clear();
   for (int i = 0; i < 3; ++i) {
     Keys({kbShiftF6});
     Pump();
-    seen.push_back(app->Desktop->Current);
+    seen.push_back(App->Desktop->Current);
   }
   EXPECT_EQ(seen, (std::vector<TView*>{b, a, c}));
 }
@@ -118,13 +118,13 @@ TEST_F(WindowTest, CloseByKeyAndByIcon) {
   AddWindow(TRect(40, 0, 70, 10), "B");
   Keys({kbAltF3});
   Pump();
-  EXPECT_EQ(app->Desktop->Count(), 2);  // background and A
-  EXPECT_EQ(app->Desktop->Current, a);
-  driver->Click(Desk(3, 0));  // A's close icon
+  EXPECT_EQ(App->Desktop->Count(), 2);  // background and A
+  EXPECT_EQ(App->Desktop->Current, a);
+  Driver->Click(Desk(3, 0));  // A's close icon
   Pump();
-  EXPECT_EQ(app->Desktop->Count(), 1);
+  EXPECT_EQ(App->Desktop->Count(), 1);
   EXPECT_FALSE(TView::CommandEnabled(cmClose));
-  EXPECT_EQ(driver->CellAt(3, 1).Char, TDesktop::kDefaultPattern);
+  EXPECT_EQ(Driver->CellAt(3, 1).Char, TDesktop::kDefaultPattern);
 }
 
 TEST_F(WindowTest, WindowWithoutCloseFlagStays) {
@@ -134,7 +134,7 @@ TEST_F(WindowTest, WindowWithoutCloseFlagStays) {
   TView::DisableCommand(cmClose);
   Keys({kbAltF3});
   Pump();
-  EXPECT_EQ(app->Desktop->Count(), 2);
+  EXPECT_EQ(App->Desktop->Count(), 2);
   EXPECT_FALSE(TView::CommandEnabled(cmClose));
 }
 
@@ -153,11 +153,11 @@ TEST_F(WindowTest, ZoomByKeyIconAndDoubleClick) {
   Pump();
   EXPECT_EQ(a->GetBounds(), TRect(0, 0, 80, 23));
   EXPECT_EQ(Row(1).substr(75, 3), Cp({'[', 0x12, ']'}));
-  driver->Click(TPoint{76, 1});  // the zoom icon restores
+  Driver->Click(TPoint{76, 1});  // the zoom icon restores
   Pump();
   EXPECT_EQ(a->GetBounds(), TRect(5, 3, 35, 13));
-  driver->Click(Desk(15, 3));
-  driver->Click(Desk(15, 3));  // a double click on the title bar
+  Driver->Click(Desk(15, 3));
+  Driver->Click(Desk(15, 3));  // a double click on the title bar
   Pump();
   EXPECT_EQ(a->GetBounds(), TRect(0, 0, 80, 23));
 }
@@ -173,8 +173,8 @@ class KeyboardDrag : public AppFixture<>, public ::testing::WithParamInterface<D
 
 TEST_P(KeyboardDrag, MovesAndSizes) {
   TWindow* a = AddWindow(TRect(10, 5, 40, 15), "A");
-  driver->PushKey(kbCtrlF5);
-  for (auto [key, shift] : GetParam().keys) driver->PushKey(key, shift);
+  Driver->PushKey(kbCtrlF5);
+  for (auto [key, shift] : GetParam().keys) Driver->PushKey(key, shift);
   Pump();
   EXPECT_EQ(a->GetBounds(), GetParam().expected);
   EXPECT_FALSE(a->GetState(sfDragging));
@@ -193,17 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WindowTest, MouseDragsTitleToMoveAndCornerToSize) {
   TWindow* a = AddWindow(TRect(10, 5, 40, 15), "A");
-  driver->PushMouse(evMouseDown, Desk(20, 5));
-  driver->PushMouse(evMouseMove, Desk(25, 8));
-  driver->PushMouse(evMouseUp, Desk(25, 8), 0);
+  Driver->PushMouse(evMouseDown, Desk(20, 5));
+  Driver->PushMouse(evMouseMove, Desk(25, 8));
+  Driver->PushMouse(evMouseUp, Desk(25, 8), 0);
   Pump();
   EXPECT_EQ(a->GetBounds(), TRect(15, 8, 45, 18));
-  driver->PushMouse(evMouseDown, Desk(44, 17));
-  driver->PushMouse(evMouseMove, Desk(50, 19));
-  driver->PushMouse(evMouseUp, Desk(50, 19), 0);
+  Driver->PushMouse(evMouseDown, Desk(44, 17));
+  Driver->PushMouse(evMouseMove, Desk(50, 19));
+  Driver->PushMouse(evMouseUp, Desk(50, 19), 0);
   Pump();
   EXPECT_EQ(a->GetBounds(), TRect(15, 8, 51, 20));
-  EXPECT_EQ(driver->CellAt(50, 20).Char, 0xD9);
+  EXPECT_EQ(Driver->CellAt(50, 20).Char, 0xD9);
 }
 
 struct TileCase {
@@ -219,9 +219,9 @@ TEST_P(Tiling, FillsTheDesktop) {
   for (int i = 0; i < GetParam().windows; ++i)
     windows.insert(windows.begin(), AddWindow(TRect(i, i, i + 20, i + 8), "W"));
   auto* fixed = new TWindow(TRect(50, 10, 70, 20), "Fixed", wnNoNumber);  // not tileable
-  app->InsertWindow(fixed);
-  fixed->PutInFrontOf(app->Desktop->Background);
-  app->PutEvent(*[] { static TEvent e; e.What = evCommand; e.Message = MessageEvent{cmTile, nullptr}; return &e; }());
+  App->InsertWindow(fixed);
+  fixed->PutInFrontOf(App->Desktop->Background);
+  App->PutEvent(*[] { static TEvent e; e.What = evCommand; e.Message = MessageEvent{cmTile, nullptr}; return &e; }());
   Pump();
   for (size_t i = 0; i < windows.size(); ++i)
     EXPECT_EQ(windows[i]->GetBounds(), GetParam().expected[i]) << "window " << i;
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WindowTest, TileLeavesWindowsAloneWhenTheyWouldBeTooSmall) {
   std::vector<TWindow*> windows;
   for (int i = 0; i < 20; ++i) windows.push_back(AddWindow(TRect(i, i % 10, i + 20, i % 10 + 8), "W"));
-  app->Tile();
+  App->Tile();
   EXPECT_EQ(windows[0]->GetBounds(), TRect(0, 0, 20, 8));
 }
 
@@ -249,11 +249,11 @@ TEST_F(WindowTest, CascadeStepsFromTheBack) {
   TWindow* a = AddWindow(TRect(30, 3, 60, 13), "A");
   TWindow* b = AddWindow(TRect(10, 10, 30, 20), "B");
   TWindow* c = AddWindow(TRect(0, 0, 20, 8), "C");
-  app->Cascade();
+  App->Cascade();
   EXPECT_EQ(a->GetBounds(), TRect(0, 0, 80, 23));
   EXPECT_EQ(b->GetBounds(), TRect(1, 1, 80, 23));
   EXPECT_EQ(c->GetBounds(), TRect(2, 2, 80, 23));
-  EXPECT_EQ(app->Desktop->Current, c);
+  EXPECT_EQ(App->Desktop->Current, c);
 }
 
 // A selectable view that records the keys it gets.
@@ -295,17 +295,17 @@ TEST_F(WindowTest, FramedSubviewGetsLinesJoinedToTheFrame) {
   v->Options |= ofFramed;
   w->Insert(v);
   w->DrawView();
-  app->FlushScreen();
+  App->FlushScreen();
   EXPECT_EQ(Row(3).substr(0, 20), Cp({0xC7}) + Repeat(0xC4, 18) + Cp({0xB6}));
   EXPECT_EQ(Row(5).substr(0, 20), Cp({0xC7}) + Repeat(0xC4, 18) + Cp({0xB6}));
 }
 
 TEST_F(WindowTest, ScreenResizeScalesTheDesktop) {
   TWindow* a = AddWindow(TRect(0, 0, 40, 23), "A");
-  driver->Resize(160, 50);
+  Driver->Resize(160, 50);
   Pump();
-  EXPECT_EQ(app->GetBounds(), TRect(0, 0, 160, 50));
-  EXPECT_EQ(app->Desktop->GetBounds(), TRect(0, 1, 160, 49));
+  EXPECT_EQ(App->GetBounds(), TRect(0, 0, 160, 50));
+  EXPECT_EQ(App->Desktop->GetBounds(), TRect(0, 1, 160, 49));
   EXPECT_EQ(a->GetBounds(), TRect(0, 0, 80, 48));
   EXPECT_EQ(Row(49).substr(0, 12), " Alt-X Exit ");
 }
@@ -315,8 +315,8 @@ TEST_F(WindowTest, ScreenResizeScalesTheDesktop) {
 TEST_F(WindowTest, ScreenSmallerThanTheSmallestWindow) {
   TWindow* scaled = AddWindow(TRect(0, 0, 60, 20), "Scaled");
   auto* fixed = new TDialog(TRect(5, 5, 45, 15), "Fixed");  // grows with nothing
-  app->InsertWindow(fixed);
-  driver->Resize(12, 6);
+  App->InsertWindow(fixed);
+  Driver->Resize(12, 6);
   Pump();
   for (TWindow* w : {scaled, static_cast<TWindow*>(fixed)}) {
     SCOPED_TRACE(w->Title);
@@ -329,14 +329,14 @@ TEST_F(WindowTest, ScreenSmallerThanTheSmallestWindow) {
 TEST_F(WindowTest, ScreenShrunkAndGrownBackRestoresTheLayout) {
   TWindow* scaled = AddWindow(TRect(10, 5, 70, 20), "Scaled");
   auto* fixed = new TDialog(TRect(50, 12, 78, 22), "Fixed");  // grows with nothing
-  app->InsertWindow(fixed);
+  App->InsertWindow(fixed);
   auto* strip = new TView(TRect(2, 2, 50, 3));  // follows the right edge
   strip->GrowMode = gfGrowHiX;
   scaled->Insert(strip);
   for (TPoint size : {TPoint{20, 5}, TPoint{1, 1}, TPoint{12, 30}, TPoint{80, 25}}) {
-    driver->Resize(size.X, size.Y);
+    Driver->Resize(size.X, size.Y);
     Pump();
-    const TPoint desk = app->Desktop->Size;
+    const TPoint desk = App->Desktop->Size;
     for (TWindow* w : {scaled, static_cast<TWindow*>(fixed)}) {
       SCOPED_TRACE(w->Title + " at " + std::to_string(size.X) + "x" + std::to_string(size.Y));
       EXPECT_GE(w->Origin.X, 0);
@@ -345,7 +345,7 @@ TEST_F(WindowTest, ScreenShrunkAndGrownBackRestoresTheLayout) {
       EXPECT_LE(w->Origin.Y + std::min(w->Size.Y, desk.Y), std::max<int>(desk.Y, kMinWinSize.Y));
     }
   }
-  EXPECT_EQ(app->Desktop->GetBounds(), TRect(0, 1, 80, 24));
+  EXPECT_EQ(App->Desktop->GetBounds(), TRect(0, 1, 80, 24));
   EXPECT_EQ(scaled->GetBounds(), TRect(10, 5, 70, 20));
   EXPECT_EQ(strip->GetBounds(), TRect(2, 2, 50, 3));
   EXPECT_EQ(fixed->GetBounds(), TRect(50, 12, 78, 22));
@@ -355,7 +355,7 @@ TEST_F(WindowTest, ScreenShrunkAndGrownBackRestoresTheLayout) {
 // and a second zoom goes back.
 TEST_F(WindowTest, ZoomOnADesktopSmallerThanTheWindowTogglesBack) {
   TWindow* w = AddWindow(TRect(2, 0, 20, 7), "W");
-  driver->Resize(20, 5);
+  Driver->Resize(20, 5);
   Pump();
   const TRect before = w->GetBounds();
   Keys({kbF5});
@@ -421,9 +421,9 @@ TEST_F(WindowTest, ScreenBeyondTheWidestDrawRow) {
     Pump();
     ASSERT_EQ(w->GetBounds(), TRect(0, 0, size.X, size.Y - 2));
     for (int x = TDrawBuffer::kMaxWidth; x < size.X - 1; ++x)  // the last: the bar
-      ASSERT_EQ(driver->CellAt(x, 5), TCell{}) << "column " << x;
+      ASSERT_EQ(Driver->CellAt(x, 5), TCell{}) << "column " << x;
     if (size.Y > TDrawBuffer::kMaxWidth) {
-      EXPECT_EQ(driver->CellAt(size.X - 1, size.Y - 3).Char, 0x1F);
+      EXPECT_EQ(Driver->CellAt(size.X - 1, size.Y - 3).Char, 0x1F);
     }
   }
 }

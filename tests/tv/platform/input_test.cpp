@@ -17,7 +17,7 @@ class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FakeNow = 1000;
-    SetScreenDriver(&driver);
+    SetScreenDriver(&Driver);
     SetInputClock(&FakeClock);
   }
   void TearDown() override {
@@ -29,12 +29,12 @@ class InputTest : public ::testing::Test {
     TEvent e;
     return GetMouseEvent(e) ? e.What : evNothing;
   }
-  THeadlessDriver driver;
+  THeadlessDriver Driver;
 };
 
 TEST_F(InputTest, KeysComeOneAtATime) {
-  driver.PushKey(kbF1);
-  driver.PushKey('a');
+  Driver.PushKey(kbF1);
+  Driver.PushKey('a');
   TEvent e;
   ASSERT_TRUE(GetKeyEvent(e));
   EXPECT_EQ(e.What, evKeyDown);
@@ -53,7 +53,7 @@ TEST_F(InputTest, NoDriverGivesNothing) {
 }
 
 TEST_F(InputTest, HeldButtonRepeatsAfterTheDelayThenSteadily) {
-  driver.PushMouse(evMouseDown, TPoint{5, 5});
+  Driver.PushMouse(evMouseDown, TPoint{5, 5});
   EXPECT_EQ(Next(), evMouseDown);
   struct Step { uint64_t at; uint16_t what; };
   const Step steps[] = {
@@ -70,7 +70,7 @@ TEST_F(InputTest, HeldButtonRepeatsAfterTheDelayThenSteadily) {
     FakeNow = s.at;
     EXPECT_EQ(Next(), s.what) << "at " << s.at;
   }
-  driver.PushMouse(evMouseUp, TPoint{5, 5}, 0);
+  Driver.PushMouse(evMouseUp, TPoint{5, 5}, 0);
   EXPECT_EQ(Next(), evMouseUp);
   FakeNow += 10 * kRepeatDelayMs;
   EXPECT_EQ(Next(), evNothing);
@@ -78,8 +78,8 @@ TEST_F(InputTest, HeldButtonRepeatsAfterTheDelayThenSteadily) {
 }
 
 TEST_F(InputTest, AutoEventsCarryTheLastPosition) {
-  driver.PushMouse(evMouseDown, TPoint{5, 5});
-  driver.PushMouse(evMouseMove, TPoint{7, 8});
+  Driver.PushMouse(evMouseDown, TPoint{5, 5});
+  Driver.PushMouse(evMouseMove, TPoint{7, 8});
   Next();
   Next();
   FakeNow += kRepeatDelayMs;
@@ -103,11 +103,11 @@ class DoubleClick : public InputTest, public ::testing::WithParamInterface<Click
 
 TEST_P(DoubleClick, SecondPress) {
   const ClickCase& c = GetParam();
-  driver.Click(TPoint{3, 4});
+  Driver.Click(TPoint{3, 4});
   Next();
   Next();
   FakeNow += c.gapMs;
-  driver.PushMouse(evMouseDown, c.second, c.secondButtons);
+  Driver.PushMouse(evMouseDown, c.second, c.secondButtons);
   TEvent e;
   ASSERT_TRUE(GetMouseEvent(e));
   EXPECT_EQ(e.What, evMouseDown);
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InputTest, ThirdQuickPressIsNotADoubleClickAgain) {
-  for (int i = 0; i < 3; ++i) driver.Click(TPoint{1, 1});
+  for (int i = 0; i < 3; ++i) Driver.Click(TPoint{1, 1});
   uint8_t flags[3];
   for (int i = 0; i < 3; ++i) {
     TEvent e;
@@ -138,9 +138,9 @@ TEST_F(InputTest, ThirdQuickPressIsNotADoubleClickAgain) {
 }
 
 TEST_F(InputTest, MoveOnlyWhenThePositionChanged) {
-  driver.PushMouse(evMouseMove, TPoint{2, 2}, 0);
-  driver.PushMouse(evMouseMove, TPoint{2, 2}, 0);
-  driver.PushMouse(evMouseMove, TPoint{3, 2}, 0);
+  Driver.PushMouse(evMouseMove, TPoint{2, 2}, 0);
+  Driver.PushMouse(evMouseMove, TPoint{2, 2}, 0);
+  Driver.PushMouse(evMouseMove, TPoint{3, 2}, 0);
   TEvent e;
   ASSERT_TRUE(GetMouseEvent(e));
   EXPECT_EQ(e.Mouse.Where, (TPoint{2, 2}));
@@ -155,7 +155,7 @@ TEST_F(InputTest, WheelPassesThroughWithoutPressingAButton) {
   // drivers may report it as a press. Both reach views as a press, no button.
   for (uint16_t rawClass : {evMouseDown, evMouseMove}) {
     SCOPED_TRACE(rawClass);
-    driver.PushMouse(rawClass, TPoint{2, 2}, 0, meWheelDown);
+    Driver.PushMouse(rawClass, TPoint{2, 2}, 0, meWheelDown);
     TEvent e;
     ASSERT_TRUE(GetMouseEvent(e));
     EXPECT_EQ(e.What, evMouseDown);
