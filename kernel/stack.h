@@ -49,12 +49,29 @@ class TStack {
   uint32_t NeverWritten() const;
   // Forgets the sanitizer's records of frames abandoned on this stack.
   void ForgetFrames() const;
+  // A tick's signal frame and handler lie below the stack pointer it
+  // interrupted: sp, and the handler's frame on this stack. The deepest of
+  // each is kept; a tick on another stack or without a frame is passed over.
+  // Inline: the handler's path calls nothing outside it.
+  void NoteTick(uintptr_t sp, const void* handlerFrame) {
+    const auto* s = reinterpret_cast<const std::byte*>(sp);
+    const auto* f = static_cast<const std::byte*>(handlerFrame);
+    if (Base == nullptr || s < Base || s > Base + Bytes || f < Base || f >= s) return;
+    if (TickSp_ == nullptr || s < TickSp_) TickSp_ = s;
+    if (TickFloor_ == nullptr || f < TickFloor_) TickFloor_ = f;
+  }
+  // The deepest stack pointer a tick interrupted and the deepest handler
+  // frame of a tick; null while no tick has landed on this stack.
+  const std::byte* TickSp() const { return TickSp_; }
+  const std::byte* TickFloor() const { return TickFloor_; }
 
  private:
   void* Map = nullptr;
   std::size_t MapBytes = 0;
   std::byte* Base = nullptr;
   uint32_t Bytes = 0;
+  const std::byte* TickSp_ = nullptr;
+  const std::byte* TickFloor_ = nullptr;
 };
 
 // Bytes mapped for process stacks (guard pages included).

@@ -180,6 +180,17 @@ void TickSwitch(bool counted) {
 
 }  // namespace
 
+namespace {
+
+// What a tick's frames take of the running process's stack is told apart
+// from what its body uses (StackFree).
+[[gnu::always_inline]] inline void NoteTickOnStack(const void* handlerFrame) {
+  const uintptr_t sp = Machine().InterruptedSp();
+  if (sp != 0 && CurrentProcess != nullptr) CurrentProcess->Stack.NoteTick(sp, handlerFrame);
+}
+
+}  // namespace
+
 // Pre-emption is deferred, never dropped: a tick that may not switch leaves
 // its switch due, and the first moment that may switch makes it. Without
 // that a flow that spends most of its time in locked sections or in the
@@ -187,6 +198,7 @@ void TickSwitch(bool counted) {
 // and everything it keeps waiting (input, sleepers at higher priority) would
 // run late.
 void TimerTick() {
+  NoteTickOnStack(__builtin_frame_address(0));
   // Charged before the decision, whatever it answers: the load counts where
   // the processor went, not what the tick may do.
   if (SwitchMode != smPseudo) ChargeTicks(1);
@@ -226,6 +238,7 @@ void TakeDueSwitch() {
 }
 
 void RetryTick() {
+  NoteTickOnStack(__builtin_frame_address(0));
   if (!SwitchDue) return;
   TMachine& m = Machine();
   switch (MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked())) {

@@ -152,20 +152,34 @@ uint16_t BytesToParas(uint16_t bytes) { return uint16_t(bytes / 16 + 1); }
 
 bool LowMemory() { return Machine().HeapLargestBlock() < kLowMemoryBytes; }
 
-// In the units of the stack the process asked for: the block is StackSize
-// times the stack scale with the signal reserve below it (a tick's frames
-// land beneath the body's deepest one), so the never-written bytes above the
-// reserve, scaled down, are what the body has left. The scan counts the
-// first word that differs with the leading run of fill words.
+namespace {
+
+// Room the tick handler's own calls (the dispatcher, the switch routine) take
+// below the handler frame that the tick notes.
+constexpr uint32_t kTickHandlerRoom = 1024;
+
+}  // namespace
+
+// In the units of the stack the process asked for: the body may use StackSize
+// times the stack scale from the block's top; the signal reserve beneath is
+// the kernel's, for the frames a tick lays below the stack pointer it
+// interrupts. Those frames are no use of the body's: when the lowest write
+// lies within the deepest tick's frames, the body reached down to the stack
+// pointer that tick interrupted, not to the frames' bottom. Otherwise the
+// body itself wrote the lowest word. The scan counts the first word that
+// differs with the leading run of fill words.
 uint32_t StackFree(const TProcess* p) {
   if (p == nullptr) return 0;
-  const uint32_t block = p->Stack.Size();
-  const uint32_t run = p->Stack.NeverWritten();
+  const TStack& stack = p->Stack;
+  const uint32_t block = stack.Size();
+  const uint32_t run = stack.NeverWritten();
   if (run >= block) return p->StackSize;
-  const uint32_t examined = run + 2;
+  uint32_t used = block - (run + 2);
+  const std::byte* lowest = stack.Bottom() + run;
+  if (stack.TickSp() != nullptr && lowest + kTickHandlerRoom >= stack.TickFloor())
+    used = uint32_t(stack.Top() - stack.TickSp());
   const uint32_t body = std::min<uint32_t>(block, uint32_t(p->StackSize) * kStackScale);
-  const uint32_t reserve = block - body;
-  return std::min<uint32_t>(p->StackSize, examined > reserve ? (examined - reserve) / kStackScale : 0);
+  return used >= body ? 0 : (body - used) / kStackScale;
 }
 
 TProcess* GetCurrentProcess() { return CurrentProcess; }

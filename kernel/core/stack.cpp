@@ -29,7 +29,9 @@ TStack::TStack(TStack&& other) noexcept
     : Map(std::exchange(other.Map, nullptr)),
       MapBytes(std::exchange(other.MapBytes, 0)),
       Base(std::exchange(other.Base, nullptr)),
-      Bytes(std::exchange(other.Bytes, 0)) {}
+      Bytes(std::exchange(other.Bytes, 0)),
+      TickSp_(std::exchange(other.TickSp_, nullptr)),
+      TickFloor_(std::exchange(other.TickFloor_, nullptr)) {}
 
 TStack& TStack::operator=(TStack&& other) noexcept {
   if (this != &other) {
@@ -38,6 +40,8 @@ TStack& TStack::operator=(TStack&& other) noexcept {
     MapBytes = std::exchange(other.MapBytes, 0);
     Base = std::exchange(other.Base, nullptr);
     Bytes = std::exchange(other.Bytes, 0);
+    TickSp_ = std::exchange(other.TickSp_, nullptr);
+    TickFloor_ = std::exchange(other.TickFloor_, nullptr);
   }
   return *this;
 }
@@ -71,6 +75,8 @@ void TStack::Release() {
   MapBytes = 0;
   Base = nullptr;
   Bytes = 0;
+  TickSp_ = nullptr;
+  TickFloor_ = nullptr;
 }
 
 bool TStack::GuardHolds(const void* p) const {

@@ -23,7 +23,7 @@ TMachine::TMachine() {
   Vectors[int(TVector::Dispatch)] = &NoHandler;
 }
 
-QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(TFlowPlace place) {
+QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(TFlowPlace place, uintptr_t sp) {
   if (Line.Enabled == 0) {
     Line.Pending = 1;
     return;
@@ -34,18 +34,20 @@ QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(TFlowPlace place) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Interrupting = this;
   Place = place;
+  Sp = sp;
   Vectors[int(TVector::Timer)]();
   // A tick held meanwhile interrupts the same flow at the same place: a
   // flow in foreign code must not be switched by it.
   EnableInterruptsAt(place);
 }
 
-QUORIN_SWITCH_SECTION void TMachine::RetryInterrupt(TFlowPlace place) {
+QUORIN_SWITCH_SECTION void TMachine::RetryInterrupt(TFlowPlace place, uintptr_t sp) {
   if (Line.Enabled == 0 || RetryHandler == nullptr) return;
   Line.Enabled = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Interrupting = this;
   Place = place;
+  Sp = sp;
   RetryHandler();
   EnableInterruptsAt(place);
 }
@@ -67,6 +69,7 @@ QUORIN_SWITCH_SECTION void TMachine::DeliverPending(TFlowPlace place) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Interrupting = this;
   Place = place;
+  Sp = 0;
   Vectors[int(TVector::Timer)]();
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Line.Enabled = 1;

@@ -102,24 +102,30 @@ class TMachine {
     const bool was = DisableInterrupts();
     Interrupting = this;
     Place = TFlowPlace::Safe;
+    Sp = 0;
     return was;
   }
   // The timer's interrupt line; place: where the interrupted flow stood. A
   // tick that comes while interrupts are off is held and delivered when they
   // come on again, as interrupting the flow that enables them: at the tail of
   // a tick's own handler, that is the flow the tick interrupted.
-  void TimerInterrupt(TFlowPlace place);
+  // sp: the interrupted flow's stack pointer, 0 where no signal frame was
+  // laid on its stack (a simulated tick, a held tick delivered by a call).
+  void TimerInterrupt(TFlowPlace place, uintptr_t sp = 0);
   // A retry: the machine was asked (ArmRetry) to look again shortly whether
   // the switch a deferred tick left due can be made. Runs the retry handler
   // with interrupts off; dropped while they are off. It is no tick: nothing
   // is counted.
-  void RetryInterrupt(TFlowPlace place);
+  void RetryInterrupt(TFlowPlace place, uintptr_t sp = 0);
   void SetRetryHandler(THandler h) { RetryHandler = h; }
   // Asks for one retry interrupt in a short while (the POSIX machine: a
   // one-shot timer of kRetryPeriodNs; the simulated machine records it).
   virtual void ArmRetry() = 0;
   // Where the flow that the interrupt in progress interrupted stood.
   TFlowPlace InterruptedPlace() const { return Place; }
+  // Its stack pointer, below which the interrupt's frames lie; 0 when the
+  // interrupt laid none on that stack.
+  uintptr_t InterruptedSp() const { return Sp; }
 
   // --- Interval timer channel 0. ---
   void SetTimerDivisor(uint16_t divisor);
@@ -211,6 +217,7 @@ class TMachine {
 
   TInterruptLine Line;
   volatile TFlowPlace Place = TFlowPlace::Safe;
+  volatile uintptr_t Sp = 0;
   THandler RetryHandler = nullptr;
   volatile uint32_t BiosTickCount = 0;
   volatile uint32_t BusyCount = 0;

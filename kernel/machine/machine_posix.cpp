@@ -360,10 +360,11 @@ QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const siginfo_t* info, c
   const bool tick = info->si_value.sival_ptr == &Timer;
   if (!tick && info->si_value.sival_ptr != &RetryTimer) return;
   TickSignalClosed = 1;
+  const auto sp = uintptr_t(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
   if (tick)
-    TimerInterrupt(PlaceOf(context));
+    TimerInterrupt(PlaceOf(context), sp);
   else
-    RetryInterrupt(PlaceOf(context));
+    RetryInterrupt(PlaceOf(context), sp);
   TickSignalClosed = 0;
 }
 

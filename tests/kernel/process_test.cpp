@@ -72,6 +72,32 @@ TEST_F(ProcessRecord, StackFreeIsTheLowWaterMarkInTheUnitsOfTheAskedSize) {
   delete p;
 }
 
+// A tick's frames below the stack pointer it interrupted are not the
+// body's; a write below them is.
+TEST_F(ProcessRecord, StackFreeChargesTheBodyDownToTheDeepestTickNotItsFrames) {
+  Start(smReal, 100);
+  const uint32_t asked = 4096;
+  const uint32_t bodyTop = asked * kStackScale;
+  const struct {
+    uint32_t TickDepth;   // bytes below the block's top the tick interrupted
+    uint32_t WriteDepth;  // bytes below the top of the lowest write
+    uint32_t Want;
+  } cases[] = {
+      {400, 400 + 4000, asked - 100},          // the frames only: the body used 400
+      {bodyTop, bodyTop + 4000, 0},            // the tick came with all in use
+      {400, 400 + 3600 + 2048, asked - 1512},  // written below the frames: the body's
+  };
+  for (const auto& c : cases) {
+    TProcess* p = Build("P", 100, 200, BytesToParas(uint16_t(asked - 1)));
+    ASSERT_NE(p, nullptr);
+    std::byte* top = p->Stack.Top();
+    p->Stack.NoteTick(uintptr_t(top - c.TickDepth), top - c.TickDepth - 3600);  // the handler's frame
+    top[-int(c.WriteDepth)] = std::byte{0};
+    EXPECT_EQ(StackFree(p), c.Want) << c.TickDepth << " " << c.WriteDepth;
+    delete p;
+  }
+}
+
 TEST_F(ProcessRecord, ConstructorFailsOnEmptyNameAndLowMemory) {
   Start();
   EXPECT_EQ(Build(""), nullptr);
