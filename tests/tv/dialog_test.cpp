@@ -22,24 +22,24 @@ TDialog* MakeDialog() {
 }
 
 struct DialogCase {
-  const char* name;
-  std::vector<uint16_t> keys;
-  std::vector<TPoint> clicks;  // screen positions
-  uint16_t expected;
+  const char* Name;
+  std::vector<uint16_t> Keys;
+  std::vector<TPoint> Clicks;  // screen positions
+  uint16_t Expected;
 };
-void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.Name; }
 
 class DialogClose : public AppFixture<>, public ::testing::WithParamInterface<DialogCase> {};
 
 TEST_P(DialogClose, ReturnsTheClosingCommand) {
-  for (uint16_t k : GetParam().keys) Driver->PushKey(k);
-  for (TPoint p : GetParam().clicks) Driver->Click(p);
+  for (uint16_t k : GetParam().Keys) Driver->PushKey(k);
+  for (TPoint p : GetParam().Clicks) Driver->Click(p);
   int before = App->EventsSeen;
   uint16_t result = App->ExecuteDialog(MakeDialog());
-  EXPECT_EQ(result, GetParam().expected);
+  EXPECT_EQ(result, GetParam().Expected);
   // Every input event went through the application's GetEvent.
   EXPECT_GE(App->EventsSeen - before,
-            int(GetParam().keys.size() + 2 * GetParam().clicks.size()));
+            int(GetParam().Keys.size() + 2 * GetParam().Clicks.size()));
   EXPECT_EQ(App->Desktop->Count(), 1);  // the dialog is gone
   EXPECT_EQ(TView::TheTopView, nullptr);
 }
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"ClickButton", {}, {TPoint{44, 12}}, cmCancel},
         DialogCase{"ClickCloseIcon", {}, {TPoint{23, 6}}, cmCancel},
         DialogCase{"ClickOutsideIsIgnored", {kbEnter}, {TPoint{2, 20}}, cmOK}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // An application whose GetEvent produces the events itself: a dialog can
 // only end if its loop reads through this override.

@@ -14,17 +14,17 @@ namespace {
 constexpr uint8_t kShift = 0x01;
 
 struct Key {
-  uint16_t code;
-  uint8_t shift = 0;
+  uint16_t Code;
+  uint8_t Shift = 0;
 };
 
 struct EditCase {
-  const char* name;
-  const char* start;  // given with SetText: all of it selected
-  int maxLen;
-  std::vector<Key> keys;
-  const char* want;
-  int cursor;
+  const char* Name;
+  const char* Start;  // given with SetText: all of it selected
+  int MaxLen;
+  std::vector<Key> Keys;
+  const char* Want;
+  int Cursor;
 };
 
 class InputLineTest : public WidgetTest {
@@ -39,7 +39,7 @@ class InputLineTest : public WidgetTest {
     return line;
   }
   void Press(const std::vector<Key>& keys) {
-    for (const Key& k : keys) Driver->PushKey(k.code, k.shift);
+    for (const Key& k : keys) Driver->PushKey(k.Code, k.Shift);
     Pump();
   }
   TDialog* dialog = nullptr;
@@ -50,10 +50,10 @@ class InputLineEdit : public InputLineTest, public ::testing::WithParamInterface
 
 TEST_P(InputLineEdit, KeysEditTheText) {
   const EditCase& c = GetParam();
-  MakeLine(c.maxLen)->SetText(c.start);
-  Press(c.keys);
-  EXPECT_EQ(line->Data, c.want);
-  EXPECT_EQ(line->CurPos, c.cursor);
+  MakeLine(c.MaxLen)->SetText(c.Start);
+  Press(c.Keys);
+  EXPECT_EQ(line->Data, c.Want);
+  EXPECT_EQ(line->CurPos, c.Cursor);
 }
 
 std::vector<Key> Chars(const char* s) {
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "one Xtwo", 5},
         EditCase{"CtrlYClears", "hello", 20, {End, CtrlY}, "", 0},
         EditCase{"AltLettersAreNotText", "hi", 20, {End, Key{kbAltX}}, "hi", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(InputLineTest, LongTextScrollsSidewaysWithArrowsAtTheCutEnds) {
   MakeLine(40)->SetText("abcdefghijklmnopqrst");  // 20 characters, 10 shown

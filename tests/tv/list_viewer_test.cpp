@@ -77,9 +77,9 @@ TEST_F(ListTest, ListOfTheCallerIsShownNotOwned) {
 }
 
 struct KeyCase {
-  const char* name;
-  std::vector<uint16_t> keys;
-  int focused, top;
+  const char* Name;
+  std::vector<uint16_t> Keys;
+  int Focused, Top;
 };
 
 class ListKeys : public ListTest, public ::testing::WithParamInterface<KeyCase> {};
@@ -89,11 +89,11 @@ TEST_P(ListKeys, MoveTheFocusAndKeepItInView) {
   list->NewList(Items(30));
   list->FocusItem(10);
   ASSERT_EQ(list->TopItem, 6);
-  for (uint16_t k : GetParam().keys) Driver->PushKey(k);
+  for (uint16_t k : GetParam().Keys) Driver->PushKey(k);
   Pump();
-  EXPECT_EQ(list->Focused, GetParam().focused);
-  EXPECT_EQ(list->TopItem, GetParam().top);
-  EXPECT_EQ(vbar->Value, GetParam().focused);
+  EXPECT_EQ(list->Focused, GetParam().Focused);
+  EXPECT_EQ(list->TopItem, GetParam().Top);
+  EXPECT_EQ(vbar->Value, GetParam().Focused);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"CtrlPgUp", {kbCtrlPgUp}, 0, 0},
                       KeyCase{"PastTheEndStops", {kbCtrlPgDn, kbDown, kbPgDn}, 29, 25},
                       KeyCase{"LeftIsNotForOneColumn", {kbLeft}, 10, 6}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ListTest, ColumnsFillDownwardsAndArrowsCrossThem) {
   auto* two = new TListBox(TRect(1, 7, 31, 10), 3, nullptr, nullptr);  // 3 rows, 3 columns

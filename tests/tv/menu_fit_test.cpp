@@ -62,24 +62,24 @@ std::pair<int, int> BoxRows(const THeadlessDriver& d, int x) {
 }
 
 struct FitCase {
-  const char* name;
-  int width, height;
-  int bottom;  // row of the box's lower frame
+  const char* Name;
+  int Width, Height;
+  int Bottom;  // row of the box's lower frame
 };
-void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.Name; }
 
 class MenuFits : public AppFixture<TallApp>, public ::testing::WithParamInterface<FitCase> {};
 
 TEST_P(MenuFits, StaysBetweenBarAndStatusLineWithEveryItemReachable) {
   const FitCase& c = GetParam();
-  Start(c.width, c.height);
-  const std::string bar = Row(0), status = Row(c.height - 1);
+  Start(c.Width, c.Height);
+  const std::string bar = Row(0), status = Row(c.Height - 1);
   std::pair<int, int> rows;
   std::string barShown, statusShown, lastShown;
   App->WhenIdle = [&] {
     rows = BoxRows(*Driver, 0);
     barShown = Row(0);
-    statusShown = Row(c.height - 1);
+    statusShown = Row(c.Height - 1);
     Keys({kbEnd});
     App->WhenIdle = [&] {
       lastShown = Row(rows.second - 1);
@@ -89,7 +89,7 @@ TEST_P(MenuFits, StaysBetweenBarAndStatusLineWithEveryItemReachable) {
   Keys({kbAltP});
   Pump();
   EXPECT_EQ(rows.first, 1);
-  EXPECT_EQ(rows.second, c.bottom);
+  EXPECT_EQ(rows.second, c.Bottom);
   EXPECT_EQ(barShown, bar);
   EXPECT_EQ(statusShown, status);
   EXPECT_NE(lastShown.find("Item 14"), std::string::npos) << lastShown;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FitCase{"Fits", 80, 25, 17},
                       FitCase{"Shortened", 50, 15, 13},
                       FitCase{"ShortenedSmall", 40, 12, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Screens with no room for a single item: the box has no rows, the keys
 // still reach every item.
@@ -165,34 +165,34 @@ TEST_F(MenuFitTest, ClickOnShortenedBoxChoosesTheItemShownThere) {
 }
 
 struct ResizeCase {
-  const char* name;
-  int fromW, fromH, toW, toH;
-  int bottom;
+  const char* Name;
+  int FromW, FromH, ToW, ToH;
+  int Bottom;
 };
-void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.Name; }
 
 class MenuResize : public AppFixture<TallApp>, public ::testing::WithParamInterface<ResizeCase> {};
 
 TEST_P(MenuResize, OpenBoxIsPlacedAfreshAndTheScreenDrawnWhole) {
   const ResizeCase& c = GetParam();
-  Start(c.fromW, c.fromH);
+  Start(c.FromW, c.FromH);
   std::pair<int, int> rows;
   std::string status, below;
   App->WhenIdle = [&] {
-    Driver->Resize(c.toW, c.toH);
+    Driver->Resize(c.ToW, c.ToH);
     App->WhenIdle = [&] {
       rows = BoxRows(*Driver, 0);
-      status = Row(c.toH - 1);
-      below = Row(c.toH - 2).substr(30);
+      status = Row(c.ToH - 1);
+      below = Row(c.ToH - 2).substr(30);
       Keys({kbDown, kbEnter});
     };
   };
   Keys({kbAltP});
   Pump();
   EXPECT_EQ(rows.first, 1);
-  EXPECT_EQ(rows.second, c.bottom);
+  EXPECT_EQ(rows.second, c.Bottom);
   EXPECT_NE(status.find("Alt-X Exit"), std::string::npos) << status;
-  EXPECT_EQ(below, std::string(size_t(c.toW - 30), char(TDesktop::kDefaultPattern)));
+  EXPECT_EQ(below, std::string(size_t(c.ToW - 30), char(TDesktop::kDefaultPattern)));
   EXPECT_EQ(App->Commands, std::vector<uint16_t>{cmFirst + 1});
 }
 
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MenuResize,
     ::testing::Values(ResizeCase{"Grow", 40, 12, 200, 60, 17},
                       ResizeCase{"Shrink", 80, 25, 50, 15, 13}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(MenuFitTest, ClickOnLocalTitleOpensItsBoxBelowAndLeavesItOpen) {
   LocalMenuWindow(*App);

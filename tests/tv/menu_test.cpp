@@ -44,18 +44,18 @@ TEST_F(MenuTest, BarShowsTitlesWithHotLetters) {
 }
 
 struct KeyCase {
-  const char* name;
-  std::vector<uint16_t> keys;
-  std::vector<uint16_t> commands;  // that reach the application
+  const char* Name;
+  std::vector<uint16_t> Keys;
+  std::vector<uint16_t> Commands;  // that reach the application
 };
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.Name; }
 
 class MenuKeys : public AppFixture<MenuApp>, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(MenuKeys, IssueTheChosenCommand) {
-  for (uint16_t k : GetParam().keys) Driver->PushKey(k, 0);
+  for (uint16_t k : GetParam().Keys) Driver->PushKey(k, 0);
   Pump();
-  EXPECT_EQ(App->Commands, GetParam().commands);
+  EXPECT_EQ(App->Commands, GetParam().Commands);
   EXPECT_EQ(App->MenuBar->Current, -1);
 }
 
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EscThenDownReopens", {kbAltP, kbEsc, kbDown, kbDown, kbEnter}, {cmTwo}},
         KeyCase{"ItemKeyWithoutMenu", {kbShiftF2}, {cmTwo}},
         KeyCase{"ItemKeyWhileOpen", {kbAltW, kbShiftF1}, {cmOne}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(MenuTest, DropDownShowsHintsAndSeparators) {
   std::string shown;
@@ -183,7 +183,7 @@ TEST_P(StatusKeyInMenu, ClosesTheMenuAndActsAtOnce) {
     Keys({kbEsc, kbEsc});  // ends a menu that was wrongly left open
   };
   // kbNoKey stands for a click on "F2 Four", made once the menu is open.
-  bool click = GetParam().keys.back() == kbNoKey;
+  bool click = GetParam().Keys.back() == kbNoKey;
   App->WhenIdle = [&] {
     if (!click) return look();
     Driver->Click(TPoint{15, 24});
@@ -191,10 +191,10 @@ TEST_P(StatusKeyInMenu, ClosesTheMenuAndActsAtOnce) {
     // itself; the command comes on the turn after.
     App->WhenIdle = [&] { App->WhenIdle = look; };
   };
-  for (uint16_t k : GetParam().keys)
+  for (uint16_t k : GetParam().Keys)
     if (k != kbNoKey) Driver->PushKey(k, 0);
   Pump();
-  EXPECT_EQ(commands, GetParam().commands);
+  EXPECT_EQ(commands, GetParam().Commands);
   EXPECT_EQ(current, -1);
   EXPECT_EQ(boxRow, std::string(10, char(TDesktop::kDefaultPattern)));
 }
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"OnBarAfterF10", {kbF10, kbF2}, {cmFour}},
         KeyCase{"ItemKeyOnBarAfterEsc", {kbAltP, kbEsc, kbShiftF2}, {cmTwo}},
         KeyCase{"ClickOnStatusItem", {kbAltP, kbNoKey}, {cmFour}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(MenuTest, AltXWhileOpenQuitsAtOnce) {
   // Run ends on cmQuit; with the key held back it would wait for the Esc

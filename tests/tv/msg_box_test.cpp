@@ -10,11 +10,11 @@ namespace tv::test {
 namespace {
 
 struct BoxCase {
-  const char* name;
-  uint16_t options;
-  std::vector<uint16_t> keys;
-  uint16_t expected;
-  const char* title;
+  const char* Name;
+  uint16_t Options;
+  std::vector<uint16_t> Keys;
+  uint16_t Expected;
+  const char* Title;
 };
 
 class MessageBoxClose : public WidgetTest, public ::testing::WithParamInterface<BoxCase> {};
@@ -24,12 +24,12 @@ TEST_P(MessageBoxClose, ReturnsTheCommandOfTheButtonUsed) {
   std::string title;
   App->WhenIdle = [&] {
     if (auto* box = dynamic_cast<TDialog*>(TView::TheTopView)) title = box->Title;
-    for (uint16_t k : c.keys) Driver->PushKey(k);
+    for (uint16_t k : c.Keys) Driver->PushKey(k);
   };
   int before = App->EventsSeen;
-  EXPECT_EQ(MessageBox("Text", c.options), c.expected);
-  EXPECT_EQ(title, c.title);
-  EXPECT_GE(App->EventsSeen - before, int(c.keys.size()));
+  EXPECT_EQ(MessageBox("Text", c.Options), c.Expected);
+  EXPECT_EQ(title, c.Title);
+  EXPECT_GE(App->EventsSeen - before, int(c.Keys.size()));
   EXPECT_EQ(App->Desktop->Count(), 1);  // the box is gone
 }
 
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"OkCancelSecond", mfWarning | mfOKCancel, {kbTab, kbEnter}, cmCancel, "Warning"},
         BoxCase{"YesNoWithoutCancelStillEsc", mfConfirmation | mfYesButton | mfNoButton, {kbEsc},
                 cmCancel, "Confirm"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(MessageBoxOptions, ErrorWithOkIsTheClassicValue) {
   EXPECT_EQ(mfError + mfOKButton, 0x0401);

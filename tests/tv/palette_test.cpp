@@ -33,36 +33,36 @@ TEST_F(PaletteTest, PlainViewInApplicationUsesApplicationEntries) {
 }
 
 struct WindowCase {
-  const char* name;
-  int kind;  // 0 blue, 1 cyan, 2 gray window, 3 dialog
-  int textEntry, frameActiveEntry;
+  const char* Name;
+  int Kind;  // 0 blue, 1 cyan, 2 gray window, 3 dialog
+  int TextEntry, FrameActiveEntry;
 };
-void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.Name; }
 
 class StaticTextInWindow : public AppFixture<>, public ::testing::WithParamInterface<WindowCase> {};
 
 TEST_P(StaticTextInWindow, MapsThroughTheWindowPalette) {
   const WindowCase& c = GetParam();
   TWindow* w;
-  if (c.kind == 3) {
+  if (c.Kind == 3) {
     w = new TDialog(TRect(0, 0, 30, 8), "D");
   } else {
     w = new TWindow(TRect(0, 0, 30, 8), "W", wnNoNumber);
-    w->Palette = c.kind == 0 ? WindowPalette::Blue : c.kind == 1 ? WindowPalette::Cyan : WindowPalette::Gray;
+    w->Palette = c.Kind == 0 ? WindowPalette::Blue : c.Kind == 1 ? WindowPalette::Cyan : WindowPalette::Gray;
   }
   auto* text = new TStaticText(TRect(1, 1, 29, 2), "text");
   w->Insert(text);
   App->InsertWindow(w);
   App->FlushScreen();
-  EXPECT_EQ(text->MapColor(1), AppEntry(c.textEntry));
-  EXPECT_EQ(Driver->AttrAt(1, 2), AppEntry(c.textEntry));  // drawn
-  EXPECT_EQ(Driver->AttrAt(0, 1), AppEntry(c.frameActiveEntry));
+  EXPECT_EQ(text->MapColor(1), AppEntry(c.TextEntry));
+  EXPECT_EQ(Driver->AttrAt(1, 2), AppEntry(c.TextEntry));  // drawn
+  EXPECT_EQ(Driver->AttrAt(0, 1), AppEntry(c.FrameActiveEntry));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StaticTextInWindow,
                          ::testing::Values(WindowCase{"Blue", 0, 13, 9}, WindowCase{"Cyan", 1, 21, 17},
                                            WindowCase{"Gray", 2, 29, 25}, WindowCase{"Dialog", 3, 37, 33}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PaletteTest, LocalMenuPaletteMapsIntoDialogEntries) {
   auto* d = new TDialog(TRect(0, 0, 40, 10), "Table");

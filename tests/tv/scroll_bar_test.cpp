@@ -33,10 +33,10 @@ class ScrollBarTest : public WidgetTest {
 };
 
 struct ParamsCase {
-  const char* name;
-  int value, min, max;
-  int wantValue, wantMin, wantMax;
-  bool broadcast;
+  const char* Name;
+  int Value, Min, Max;
+  int WantValue, WantMin, WantMax;
+  bool Broadcast;
 };
 
 class ScrollBarParams : public ScrollBarTest, public ::testing::WithParamInterface<ParamsCase> {};
@@ -45,14 +45,14 @@ class ScrollBarParams : public ScrollBarTest, public ::testing::WithParamInterfa
 TEST_P(ScrollBarParams, ClampsAndBroadcastsOnlyValueChanges) {
   const ParamsCase& c = GetParam();
   TScrollBar* bar = Vertical();
-  bar->SetParams(c.value, c.min, c.max, 5, 1);
-  EXPECT_EQ(bar->Value, c.wantValue);
-  EXPECT_EQ(bar->Min, c.wantMin);
-  EXPECT_EQ(bar->Max, c.wantMax);
-  EXPECT_EQ(log->Values.size(), c.broadcast ? 1u : 0u);
+  bar->SetParams(c.Value, c.Min, c.Max, 5, 1);
+  EXPECT_EQ(bar->Value, c.WantValue);
+  EXPECT_EQ(bar->Min, c.WantMin);
+  EXPECT_EQ(bar->Max, c.WantMax);
+  EXPECT_EQ(log->Values.size(), c.Broadcast ? 1u : 0u);
   // Setting the same again says nothing.
-  bar->SetParams(c.value, c.min, c.max, 5, 1);
-  EXPECT_EQ(log->Values.size(), c.broadcast ? 1u : 0u);
+  bar->SetParams(c.Value, c.Min, c.Max, 5, 1);
+  EXPECT_EQ(log->Values.size(), c.Broadcast ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParamsCase{"MaxBelowMinIsRaised", 5, 10, 3, 10, 10, 10, true},
                       ParamsCase{"NegativeRange", -7, -20, -5, -7, -20, -5, true},
                       ParamsCase{"EmptyRange", 4, 0, 0, 0, 0, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ScrollBarTest, ThumbStandsForTheValue) {
   TScrollBar* bar = Vertical();
@@ -140,9 +140,9 @@ TEST_F(ScrollBarTest, HeldArrowRepeatsWhileTheMouseStaysOnIt) {
 }
 
 struct KeyCase {
-  const char* name;
-  uint16_t key;
-  int want;
+  const char* Name;
+  uint16_t Key;
+  int Want;
 };
 
 class ScrollBarKeys : public ScrollBarTest, public ::testing::WithParamInterface<KeyCase> {};
@@ -150,9 +150,9 @@ class ScrollBarKeys : public ScrollBarTest, public ::testing::WithParamInterface
 TEST_P(ScrollBarKeys, BarWithKeyboardTakesTheKeysOthersLeave) {
   TScrollBar* bar = Vertical(sbHandleKeyboard);
   bar->SetParams(50, 0, 100, 10, 1);
-  Keys({GetParam().key});
+  Keys({GetParam().Key});
   Pump();
-  EXPECT_EQ(bar->Value, GetParam().want);
+  EXPECT_EQ(bar->Value, GetParam().Want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScrollBarKeys,
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScrollBarKeys,
                                            KeyCase{"CtrlPgDn", kbCtrlPgDn, 100},
                                            KeyCase{"CtrlPgUp", kbCtrlPgUp, 0},
                                            KeyCase{"LeftIsNotVertical", kbLeft, 50}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ScrollBarTest, BarWithoutKeyboardIgnoresKeys) {
   TScrollBar* bar = Vertical();

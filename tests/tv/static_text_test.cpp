@@ -7,22 +7,22 @@ namespace tv::test {
 namespace {
 
 struct WrapCase {
-  const char* name;
-  std::string text;
-  int width, height;
-  std::vector<std::string> rows;
+  const char* Name;
+  std::string Text;
+  int Width, Height;
+  std::vector<std::string> Rows;
 };
-void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.Name; }
 
 class StaticTextDraw : public AppFixture<>, public ::testing::WithParamInterface<WrapCase> {};
 
 TEST_P(StaticTextDraw, DrawsRows) {
   const WrapCase& c = GetParam();
-  auto* view = new TStaticText(TRect(0, 2, c.width, 2 + c.height), c.text);
+  auto* view = new TStaticText(TRect(0, 2, c.Width, 2 + c.Height), c.Text);
   App->Insert(view);
   App->FlushScreen();
-  for (int y = 0; y < c.height; ++y)
-    EXPECT_EQ(Row(2 + y).substr(0, size_t(c.width)), c.rows[size_t(y)]) << "row " << y;
+  for (int y = 0; y < c.Height; ++y)
+    EXPECT_EQ(Row(2 + y).substr(0, size_t(c.Width)), c.Rows[size_t(y)]) << "row " << y;
 }
 
 std::string Line19() { return std::string(19, char(0xC4)); }
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"AboutStyle", "\x03Quorin Demo Program\r\x03" + Line19() + "\r\x03" "Credits", 30, 3,
                  {"     Quorin Demo Program      ", "     " + Line19() + "      ",
                   "           Credits            "}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(StaticTextText, SetTextKeepsStorageAndRedrawShowsIt) {
   TStaticText t(TRect(0, 0, 18, 1), "Processes: Processes: ");

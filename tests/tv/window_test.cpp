@@ -163,20 +163,20 @@ TEST_F(WindowTest, ZoomByKeyIconAndDoubleClick) {
 }
 
 struct DragCase {
-  const char* name;
-  std::vector<std::pair<uint16_t, uint8_t>> keys;  // after Ctrl-F5
-  TRect expected;
+  const char* Name;
+  std::vector<std::pair<uint16_t, uint8_t>> Keys;  // after Ctrl-F5
+  TRect Expected;
 };
-void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.Name; }
 
 class KeyboardDrag : public AppFixture<>, public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P(KeyboardDrag, MovesAndSizes) {
   TWindow* a = AddWindow(TRect(10, 5, 40, 15), "A");
   Driver->PushKey(kbCtrlF5);
-  for (auto [key, shift] : GetParam().keys) Driver->PushKey(key, shift);
+  for (auto [key, shift] : GetParam().Keys) Driver->PushKey(key, shift);
   Pump();
-  EXPECT_EQ(a->GetBounds(), GetParam().expected);
+  EXPECT_EQ(a->GetBounds(), GetParam().Expected);
   EXPECT_FALSE(a->GetState(sfDragging));
 }
 
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase{"NotSmallerThanMinimum", {{kbUp, 1}, {kbUp, 1}, {kbUp, 1}, {kbUp, 1}, {kbUp, 1}, {kbEnter, 0}}, TRect(10, 5, 40, 11)},
         DragCase{"TopStaysOnDesktop", {{kbPgUp, 0}, {kbUp, 0}, {kbEnter, 0}}, TRect(10, 0, 40, 10)},
         DragCase{"HomeMovesToLeftEdge", {{kbHome, 0}, {kbEnter, 0}}, TRect(0, 5, 30, 15)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(WindowTest, MouseDragsTitleToMoveAndCornerToSize) {
   TWindow* a = AddWindow(TRect(10, 5, 40, 15), "A");
@@ -207,16 +207,16 @@ TEST_F(WindowTest, MouseDragsTitleToMoveAndCornerToSize) {
 }
 
 struct TileCase {
-  int windows;
-  std::vector<TRect> expected;  // front-most window first
+  int Windows;
+  std::vector<TRect> Expected;  // front-most window first
 };
-void PrintTo(const TileCase& c, std::ostream* os) { *os << c.windows << " windows"; }
+void PrintTo(const TileCase& c, std::ostream* os) { *os << c.Windows << " windows"; }
 
 class Tiling : public AppFixture<>, public ::testing::WithParamInterface<TileCase> {};
 
 TEST_P(Tiling, FillsTheDesktop) {
   std::vector<TWindow*> windows;
-  for (int i = 0; i < GetParam().windows; ++i)
+  for (int i = 0; i < GetParam().Windows; ++i)
     windows.insert(windows.begin(), AddWindow(TRect(i, i, i + 20, i + 8), "W"));
   auto* fixed = new TWindow(TRect(50, 10, 70, 20), "Fixed", wnNoNumber);  // not tileable
   App->InsertWindow(fixed);
@@ -224,7 +224,7 @@ TEST_P(Tiling, FillsTheDesktop) {
   App->PutEvent(*[] { static TEvent e; e.What = evCommand; e.Message = MessageEvent{cmTile, nullptr}; return &e; }());
   Pump();
   for (size_t i = 0; i < windows.size(); ++i)
-    EXPECT_EQ(windows[i]->GetBounds(), GetParam().expected[i]) << "window " << i;
+    EXPECT_EQ(windows[i]->GetBounds(), GetParam().Expected[i]) << "window " << i;
   EXPECT_EQ(fixed->GetBounds(), TRect(50, 10, 70, 20));
 }
 

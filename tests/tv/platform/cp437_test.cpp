@@ -53,11 +53,11 @@ std::string Bytes(std::initializer_list<int> bytes) {
 }
 
 struct LocaleCase {
-  const char* lc_all;
-  const char* lc_ctype;
-  const char* lang;
-  bool lines;
-  TCharset want;
+  const char* LcAll;
+  const char* LcCtype;
+  const char* Lang;
+  bool Lines;
+  TCharset Want;
 };
 
 TEST(Charset, ChosenFromTheLocaleAndTheTerminal) {
@@ -77,9 +77,9 @@ TEST(Charset, ChosenFromTheLocaleAndTheTerminal) {
       {nullptr, "C", "en_US.UTF-8", false, TCharset::Ascii},
   };
   for (const LocaleCase& c : cases) {
-    SCOPED_TRACE(std::string(c.lc_all ? c.lc_all : "-") + " " + (c.lc_ctype ? c.lc_ctype : "-") + " " +
-                 (c.lang ? c.lang : "-"));
-    EXPECT_EQ(ChooseCharset(c.lc_all, c.lc_ctype, c.lang, c.lines), c.want);
+    SCOPED_TRACE(std::string(c.LcAll ? c.LcAll : "-") + " " + (c.LcCtype ? c.LcCtype : "-") + " " +
+                 (c.Lang ? c.Lang : "-"));
+    EXPECT_EQ(ChooseCharset(c.LcAll, c.LcCtype, c.Lang, c.Lines), c.Want);
   }
 }
 

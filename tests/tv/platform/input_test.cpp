@@ -55,7 +55,7 @@ TEST_F(InputTest, NoDriverGivesNothing) {
 TEST_F(InputTest, HeldButtonRepeatsAfterTheDelayThenSteadily) {
   Driver.PushMouse(evMouseDown, TPoint{5, 5});
   EXPECT_EQ(Next(), evMouseDown);
-  struct Step { uint64_t at; uint16_t what; };
+  struct Step { uint64_t At; uint16_t What; };
   const Step steps[] = {
       {1000 + kRepeatDelayMs - 1, evNothing},
       {1000 + kRepeatDelayMs, evMouseAuto},
@@ -67,8 +67,8 @@ TEST_F(InputTest, HeldButtonRepeatsAfterTheDelayThenSteadily) {
       {1000 + kRepeatDelayMs + 10 * kAutoRepeatMs + 1, evNothing},
   };
   for (const Step& s : steps) {
-    FakeNow = s.at;
-    EXPECT_EQ(Next(), s.what) << "at " << s.at;
+    FakeNow = s.At;
+    EXPECT_EQ(Next(), s.What) << "at " << s.At;
   }
   Driver.PushMouse(evMouseUp, TPoint{5, 5}, 0);
   EXPECT_EQ(Next(), evMouseUp);
@@ -91,13 +91,13 @@ TEST_F(InputTest, AutoEventsCarryTheLastPosition) {
 }
 
 struct ClickCase {
-  const char* name;
-  uint64_t gapMs;
-  TPoint second;
-  uint8_t secondButtons;
-  bool doubleClick;
+  const char* Name;
+  uint64_t GapMs;
+  TPoint Second;
+  uint8_t SecondButtons;
+  bool DoubleClick;
 };
-void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.Name; }
 
 class DoubleClick : public InputTest, public ::testing::WithParamInterface<ClickCase> {};
 
@@ -106,12 +106,12 @@ TEST_P(DoubleClick, SecondPress) {
   Driver.Click(TPoint{3, 4});
   Next();
   Next();
-  FakeNow += c.gapMs;
-  Driver.PushMouse(evMouseDown, c.second, c.secondButtons);
+  FakeNow += c.GapMs;
+  Driver.PushMouse(evMouseDown, c.Second, c.SecondButtons);
   TEvent e;
   ASSERT_TRUE(GetMouseEvent(e));
   EXPECT_EQ(e.What, evMouseDown);
-  EXPECT_EQ(bool(e.Mouse.Flags & meDoubleClick), c.doubleClick);
+  EXPECT_EQ(bool(e.Mouse.Flags & meDoubleClick), c.DoubleClick);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClickCase{"TooSlow", kDoubleClickMs + 1, {3, 4}, mbLeftButton, false},
                       ClickCase{"Elsewhere", 100, {4, 4}, mbLeftButton, false},
                       ClickCase{"OtherButton", 100, {3, 4}, mbRightButton, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(InputTest, ThirdQuickPressIsNotADoubleClickAgain) {
   for (int i = 0; i < 3; ++i) Driver.Click(TPoint{1, 1});

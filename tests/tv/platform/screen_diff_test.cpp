@@ -213,9 +213,9 @@ TEST(ScreenDiff, EachCharacterSetSendsWhatItsTerminalShows) {
   // A terminal whose set lacks the shade: the ASCII stand-in instead.
   const TOutputCharset partial = TOutputCharset::LineDrawing("llqqkk", "\x1b(0", "\x1b(B");
   struct Case {
-    const char* name;
-    TOutputCharset charset;
-    std::string printed;
+    const char* Name;
+    TOutputCharset Charset;
+    std::string Printed;
   } cases[] = {
       {"ascii", TOutputCharset::Plain(TCharset::Ascii), "+-aq+ e"},
       {"lines", lines, "{lq}aq{ka}e"},
@@ -223,12 +223,12 @@ TEST(ScreenDiff, EachCharacterSetSendsWhatItsTerminalShows) {
       {"no strings", TOutputCharset::LineDrawing("lqkk", "", ""), "+-aq+ e"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TScreenDiffEncoder encoder(TColourMode::Colour16, c.charset);
+    SCOPED_TRACE(c.Name);
+    TScreenDiffEncoder encoder(TColourMode::Colour16, c.Charset);
     std::string out;
     encoder.Encode(FramedRow(), TPoint{0, 0}, false, out);
     for (char b : out) ASSERT_LT(static_cast<unsigned char>(b), 0x80) << "a byte outside ASCII";
-    EXPECT_EQ(Printed(out), c.printed);
+    EXPECT_EQ(Printed(out), c.Printed);
   }
 }
 
