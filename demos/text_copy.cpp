@@ -52,8 +52,8 @@ void TTextCopyProcess::CloseFiles() {
         if (OutFile != nullptr) SafeClose(*OutFile);
       },
       [this] {
-        if (InFile != nullptr) InFile->Close();
-        if (OutFile != nullptr) OutFile->Close();
+        if (InFile != nullptr) InFile->CloseNow();
+        if (OutFile != nullptr) OutFile->CloseNow();
       });
   InFile = nullptr;
   OutFile = nullptr;
@@ -112,6 +112,8 @@ void TextCopyProc() {
     self.InFile = &self.Input;
     while (!self.Input.Eof()) {
       if (SafeReadLn(self.Input, s) != 0) Fail(window, "Readln error");
+      // A FIFO's end, found only by the read: nothing was read.
+      if (s.empty() && self.Input.LineEnd().empty()) continue;
       if (SafeWriteLn(self.Output, s, self.Input.LineEnd()) != 0) Fail(window, "Writeln error");
       window->WriteLine(std::string_view(s).substr(0, kShownLength));
     }

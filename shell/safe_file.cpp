@@ -5,11 +5,14 @@
 #include "shell/file_request.h"
 #include "shell/multi_app.h"
 #include "tv/commands.h"
+#include "tv/files/text_file.h"
 #include "tv/platform/event.h"
 
 namespace quorin {
 
 namespace {
+
+constexpr int16_t kNotReadyPauseMs = 20;
 
 // Enters r in the book, posts it and waits for its reply; the low 16 bits
 // of the reply's Data, or `failed` when no reply came.
@@ -46,10 +49,23 @@ int16_t FileRequest(TFileRequest& r, uint16_t operation) {
   return Request(r, evFileRequest, operation, kFileRequestTimeoutMs, kNoReply);
 }
 
+// A text file that is not ready (a FIFO without its other end, a terminal
+// with nothing typed) answers having done nothing. The request is then made
+// again after a pause, for as long as that lasts: the caller waits, the UI
+// context never does. The pause is the kernel's own, so that a terminal
+// process's window does not say "Suspended" for it.
+int16_t TextFileRequest(TFileRequest& r, uint16_t operation) {
+  for (;;) {
+    const int16_t result = FileRequest(r, operation);
+    if (result != tv::ioNotReady) return result;
+    GetCurrentProcess()->TProcess::Suspend(kNotReadyPauseMs);
+  }
+}
+
 int16_t TextFileRequest(tv::TTextFile& f, uint16_t operation) {
   TFileRequest r;
   r.File = &f;
-  return FileRequest(r, operation);
+  return TextFileRequest(r, operation);
 }
 
 uint16_t DialogRequest(TDialogRequest& r, uint16_t operation) {
@@ -66,7 +82,7 @@ int16_t SafeReadLn(tv::TTextFile& f, std::string& s) {
   TFileRequest r;
   r.File = &f;
   r.Line = &s;
-  return FileRequest(r, cmFileReadLn);
+  return TextFileRequest(r, cmFileReadLn);
 }
 
 int16_t SafeWriteLn(tv::TTextFile& f, std::string_view s, std::string_view end) {
@@ -74,7 +90,7 @@ int16_t SafeWriteLn(tv::TTextFile& f, std::string_view s, std::string_view end) 
   r.File = &f;
   r.Text = s;
   r.End = end;
-  return FileRequest(r, cmFileWriteLn);
+  return TextFileRequest(r, cmFileWriteLn);
 }
 
 int16_t SafeStreamInit(tv::TBufStream*& p, std::string_view name, uint16_t mode, uint16_t size) {

@@ -11,8 +11,11 @@
 // up after 2000 ms with -1 (the caller then does not learn whether the
 // operation was carried out; the UI context carries out no request whose
 // requester has given up). They return 0 on success, else the text file's
-// I/O result or the stream's status. Prompts wait without a time limit and
-// return the command that closed them.
+// I/O result or the stream's status. Text file calls on a file that is not
+// ready (a FIFO whose other end has not come, a terminal with nothing
+// typed) wait for it in the caller, without a time limit, by asking again.
+// Prompts wait without a time limit and return the command that closed
+// them.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -64,7 +64,7 @@ TEST_F(FileServiceTest, EachOperationAnswersItsResult) {
       ::link(name.c_str(), (Dir / "link").c_str());
     return true;
   };
-  ASSERT_TRUE(RunUntil([&] { return done; }));
+  ASSERT_TRUE(RunUntil([&] { return done; })) << ::testing::PrintToString(got);
   EXPECT_EQ(got, (std::vector<int>{2, 0, 0, 0, 0, 103, 0, 0, 0, 0, 0, tv::stInitError, 0, 1, 1, 0, 0}));
   EXPECT_EQ(line, "line one");
   EXPECT_EQ(ReadWholeFile(name), "line one\ncrlf\r\n");

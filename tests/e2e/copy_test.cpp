@@ -4,6 +4,7 @@
 // the copy with its error box, and Alt-X ends the program while copies run
 // and a prompt is open.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "screen_text.h"
 #include "tmux_session.h"
 
 namespace {
@@ -207,5 +209,68 @@ TEST_F(CopyE2E, AFailedOpenShowsTheSystemsReason) {
   ASSERT_TRUE(Session->WaitForText("StreamInp init error")) << Session->Capture();
   EXPECT_TRUE(Session->WaitForText("No such file or directory")) << Session->Capture();
 }
+
+// A text copy whose input FIFO has no writer, or whose output FIFO no
+// reader, waits by itself: the clock goes on, the other end arriving later
+// lets the pass finish, and Alt-X ends the program while the next pass
+// waits again.
+struct FifoCase {
+  const char* name;
+  bool fifoIsInput;
+};
+
+class CopyFifoE2E : public CopyE2E, public ::testing::WithParamInterface<FifoCase> {};
+
+TEST_P(CopyFifoE2E, TheDesktopRunsWhileTheCopyWaitsForTheOtherEnd) {
+  const bool input = GetParam().fifoIsInput;
+  const std::string fifo = Path("pipe"), file = Path("file.txt"), line = "through the pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  if (!input) WriteFile(file, line + "\n");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(e2e::WaitForClock(*Session)) << Session->Capture();
+  ASSERT_TRUE(Session->SendKeys({"S-F3"}));
+  ASSERT_TRUE(Answer("Enter input text file", input ? fifo : file)) << Session->Capture();
+  ASSERT_TRUE(Answer("Enter output file name", input ? file : fifo)) << Session->Capture();
+  // The clock shows a new second while the copy waits.
+  const std::string before = e2e::Columns(Session->Capture(), 0, 71, 78);
+  bool moved = false;
+  for (auto end = std::chrono::steady_clock::now() + 5s; !moved && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(100ms);
+    const std::string now = e2e::Columns(Session->Capture(), 0, 71, 78);
+    moved = e2e::IsClock(now) && now != before;
+  }
+  EXPECT_TRUE(moved) << Session->Capture();
+  // The other end: the copy holds its own end open by now.
+  const int other = ::open(fifo.c_str(), (input ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  std::string got;
+  if (input) {
+    const std::string bytes = line + "\n";
+    ASSERT_EQ(::write(other, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    ::close(other);
+    ASSERT_TRUE(Session->WaitForText(line)) << Session->Capture();
+    for (auto end = std::chrono::steady_clock::now() + 5s; got != bytes && std::chrono::steady_clock::now() < end;) {
+      std::this_thread::sleep_for(50ms);
+      got = ReadFile(file);
+    }
+    EXPECT_EQ(got, bytes);
+  } else {
+    char buf[256];
+    for (auto end = std::chrono::steady_clock::now() + 5s;
+         got.size() < line.size() + 1 && std::chrono::steady_clock::now() < end;) {
+      const ssize_t n = ::read(other, buf, sizeof buf);
+      if (n > 0) got.append(buf, size_t(n));
+      else std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(got.substr(0, line.size() + 1), line + "\n");
+  }
+  ASSERT_TRUE(Session->SendKeys({"M-x"}));
+  EXPECT_TRUE(Session->WaitForText("quorin status 0")) << Session->Capture();
+  if (!input) ::close(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CopyFifoE2E,
+                         ::testing::Values(FifoCase{"InputWithoutWriter", true}, FifoCase{"OutputWithoutReader", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

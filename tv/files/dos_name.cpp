@@ -25,9 +25,14 @@ int OpenDosFile(std::string_view name, int flags, unsigned mode) {
     return -1;
   }
   const std::string path = HostFileName(name);
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode_t(mode));
-  if (fd < 0) return -1;
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode_t(mode));
   struct stat st;
+  if (fd < 0) {
+    // Opened for writing only, a FIFO without a reader refuses at once
+    // (a socket does too, for good).
+    if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) errno = EAGAIN;
+    return -1;
+  }
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     errno = EISDIR;

@@ -22,10 +22,14 @@ bool IsNullDeviceName(std::string_view name);
 // The host path that `name` stands for.
 std::string HostFileName(std::string_view name);
 
-// Opens `name` with open(2) `flags` (O_CLOEXEC is added) and `mode` for a
-// created file. Returns the descriptor, or -1 with errno set: ENOENT for a
-// name with an embedded zero byte (it could only open a different file),
-// EISDIR for a directory (a directory is never a file to read or write).
+// Opens `name` with open(2) `flags` and `mode` for a created file, without
+// ever waiting: O_NONBLOCK is added (and stays on the descriptor, so that a
+// FIFO or terminal is read and written without waiting too), with O_NOCTTY
+// (a terminal never becomes the program's own) and O_CLOEXEC. Returns the
+// descriptor, or -1 with errno set: ENOENT for a name with an embedded zero
+// byte (it could only open a different file), EISDIR for a directory (a
+// directory is never a file to read or write), EAGAIN for a FIFO opened for
+// writing only while it has no reader (try again later).
 int OpenDosFile(std::string_view name, int flags, unsigned mode = 0666);
 
 }  // namespace tv

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -195,3 +199,93 @@ TEST(TextFileWrite, FailedWritesGiveWriteError) {
 }
 
 }  // namespace
+
+// FIFOs: nothing waits. Each operation that would wait answers ioNotReady
+// having done nothing, and made again it goes on where it stood.
+class TextFileFifo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = dir / "fifo";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    f.Assign(path);
+  }
+  void TearDown() override {
+    f.CloseNow();
+    if (other >= 0) ::close(other);
+  }
+  // The other end, opened by someone else.
+  void OpenOther(int flags) { other = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC); }
+  ScratchDir dir;
+  std::string path;
+  TTextFile f;
+  int other = -1;
+};
+
+TEST_F(TextFileFifo, InputWaitsForItsWriterAndKeepsALineReadInPart) {
+  ASSERT_EQ(f.Reset(), tv::ioOk);  // no writer yet: the open still answers
+  std::string line = "stale";
+  EXPECT_FALSE(f.Eof());
+  EXPECT_EQ(f.ReadLine(line), tv::ioNotReady);
+  EXPECT_EQ(line, "");
+  OpenOther(O_WRONLY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::write(other, "par", 3), 3);
+  EXPECT_FALSE(f.Eof());
+  EXPECT_EQ(f.ReadLine(line), tv::ioNotReady);
+  EXPECT_FALSE(f.Eof());  // a line begun is not at the end
+  ASSERT_EQ(::write(other, "t\r", 2), 2);
+  EXPECT_EQ(f.ReadLine(line), tv::ioNotReady);  // CR LF or a lone CR: not known yet
+  ASSERT_EQ(::write(other, "\nnext", 5), 5);
+  ASSERT_EQ(f.ReadLine(line), tv::ioOk);
+  EXPECT_EQ(line, "part");
+  EXPECT_EQ(f.LineEnd(), "\r\n");
+  ::close(other);
+  other = -1;
+  ASSERT_EQ(f.ReadLine(line), tv::ioOk);  // the writer is gone: the last line
+  EXPECT_EQ(line, "next");
+  EXPECT_TRUE(f.Eof());
+  EXPECT_EQ(f.Close(), tv::ioOk);
+}
+
+TEST_F(TextFileFifo, OutputWaitsForItsReaderAndForRoomAndSurvivesAReaderThatLeaves) {
+  EXPECT_EQ(f.Rewrite(), tv::ioNotReady);  // no reader yet
+  EXPECT_FALSE(f.IsOpen());
+  OpenOther(O_RDONLY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(f.Rewrite(), tv::ioOk);
+  // The reader reads nothing: the pipe and then the buffer fill up, and
+  // the line that finds no room waits.
+  const std::string piece(1000, 'x');
+  size_t taken = 0;
+  int result = tv::ioOk;
+  while (taken < 1000 && (result = f.WriteLine(piece)) == tv::ioOk) ++taken;
+  EXPECT_EQ(result, tv::ioNotReady);
+  EXPECT_EQ(f.Close(), tv::ioNotReady);  // the buffered lines are not out yet
+  EXPECT_TRUE(f.IsOpen());
+  // The reader takes everything: all the lines taken arrive whole.
+  std::string got;
+  char buf[65536];
+  for (int tries = 0; tries < 1000 && f.Close() == tv::ioNotReady; ++tries) {
+    for (ssize_t n; (n = ::read(other, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+  }
+  EXPECT_FALSE(f.IsOpen());
+  for (ssize_t n; (n = ::read(other, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+  std::string expected;
+  for (size_t i = 0; i < taken; ++i) expected += piece + "\n";
+  EXPECT_EQ(got, expected);
+  // A reader that leaves: the next write fails with 101, the program lives on.
+  ASSERT_EQ(f.Rewrite(), tv::ioOk);
+  ::close(other);
+  other = -1;
+  for (int i = 0; i < 10 && result != tv::ioWriteError; ++i) result = f.WriteLine(piece + piece + piece + piece + piece);
+  EXPECT_EQ(result, tv::ioWriteError);
+}
+
+TEST_F(TextFileFifo, CloseNowDropsWhatTheReaderHasNotTaken) {
+  OpenOther(O_RDONLY);
+  ASSERT_EQ(f.Rewrite(), tv::ioOk);
+  while (f.WriteLine(std::string(1000, 'y')) == tv::ioOk) {
+  }
+  EXPECT_EQ(f.CloseNow(), tv::ioWriteError);
+  EXPECT_FALSE(f.IsOpen());
+}
