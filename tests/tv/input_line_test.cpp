@@ -32,18 +32,18 @@ class InputLineTest : public WidgetTest {
   // A dialog at desktop (0,0)-(40,8); the line at its (3,2)-(15,3): 12
   // columns, screen row 3 from column 3, 10 characters of text.
   TInputLine* MakeLine(int maxLen) {
-    dialog = AddDialog(TRect(0, 0, 40, 8));
-    line = new TInputLine(TRect(3, 2, 15, 3), maxLen);
-    dialog->Insert(line);
-    line->Select();
-    return line;
+    Dialog = AddDialog(TRect(0, 0, 40, 8));
+    Line = new TInputLine(TRect(3, 2, 15, 3), maxLen);
+    Dialog->Insert(Line);
+    Line->Select();
+    return Line;
   }
   void Press(const std::vector<Key>& keys) {
     for (const Key& k : keys) Driver->PushKey(k.Code, k.Shift);
     Pump();
   }
-  TDialog* dialog = nullptr;
-  TInputLine* line = nullptr;
+  TDialog* Dialog = nullptr;
+  TInputLine* Line = nullptr;
 };
 
 class InputLineEdit : public InputLineTest, public ::testing::WithParamInterface<EditCase> {};
@@ -52,8 +52,8 @@ TEST_P(InputLineEdit, KeysEditTheText) {
   const EditCase& c = GetParam();
   MakeLine(c.MaxLen)->SetText(c.Start);
   Press(c.Keys);
-  EXPECT_EQ(line->Data, c.Want);
-  EXPECT_EQ(line->CurPos, c.Cursor);
+  EXPECT_EQ(Line->Data, c.Want);
+  EXPECT_EQ(Line->CurPos, c.Cursor);
 }
 
 std::vector<Key> Chars(const char* s) {
@@ -67,52 +67,52 @@ std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
   return a;
 }
 
-const Key Left{kbLeft}, Right{kbRight}, Home{kbHome}, End{kbEnd}, Back{kbBack}, Del{kbDel},
-    Ins{kbIns}, ShiftRight{kbRight, kShift}, ShiftLeft{kbLeft, kShift}, ShiftEnd{kbEnd, kShift},
-    ShiftHome{kbHome, kShift}, CtrlLeft{kbCtrlLeft}, CtrlRight{kbCtrlRight}, CtrlY{0x1519};
+const Key kLeft{kbLeft}, kRight{kbRight}, kHome{kbHome}, kEnd{kbEnd}, kBack{kbBack}, kDel{kbDel},
+    kIns{kbIns}, kShiftRight{kbRight, kShift}, kShiftLeft{kbLeft, kShift}, kShiftEnd{kbEnd, kShift},
+    kShiftHome{kbHome, kShift}, kCtrlLeft{kbCtrlLeft}, kCtrlRight{kbCtrlRight}, kCtrlY{0x1519};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputLineEdit,
     ::testing::Values(
         EditCase{"TypeIntoEmpty", "", 20, Chars("abc"), "abc", 3},
         EditCase{"TypingReplacesTheSelection", "hello", 20, Chars("x"), "x", 1},
-        EditCase{"LeftDropsTheSelection", "hello", 20, std::vector<Key>{Left} + Chars("X"),
+        EditCase{"LeftDropsTheSelection", "hello", 20, std::vector<Key>{kLeft} + Chars("X"),
                  "hellXo", 5},
-        EditCase{"BackspaceAtTheEnd", "hello", 20, {End, Back}, "hell", 4},
-        EditCase{"BackspaceOnTheSelection", "hello", 20, {Back}, "", 0},
-        EditCase{"BackspaceAtTheStartDoesNothing", "hello", 20, {Home, Back}, "hello", 0},
-        EditCase{"DeleteAtTheStart", "hello", 20, {Home, Del}, "ello", 0},
-        EditCase{"DeleteAtTheEndDoesNothing", "hello", 20, {End, Del}, "hello", 5},
-        EditCase{"Overwrite", "hello", 20, std::vector<Key>{Home, Right, Ins} + Chars("AB"),
+        EditCase{"BackspaceAtTheEnd", "hello", 20, {kEnd, kBack}, "hell", 4},
+        EditCase{"BackspaceOnTheSelection", "hello", 20, {kBack}, "", 0},
+        EditCase{"BackspaceAtTheStartDoesNothing", "hello", 20, {kHome, kBack}, "hello", 0},
+        EditCase{"DeleteAtTheStart", "hello", 20, {kHome, kDel}, "ello", 0},
+        EditCase{"DeleteAtTheEndDoesNothing", "hello", 20, {kEnd, kDel}, "hello", 5},
+        EditCase{"Overwrite", "hello", 20, std::vector<Key>{kHome, kRight, kIns} + Chars("AB"),
                  "hABlo", 3},
-        EditCase{"OverwritePastTheEndAppends", "hi", 20, std::vector<Key>{End, Ins} + Chars("yo"),
+        EditCase{"OverwritePastTheEndAppends", "hi", 20, std::vector<Key>{kEnd, kIns} + Chars("yo"),
                  "hiyo", 4},
         EditCase{"InsertBackAfterOverwrite", "ab", 20,
-                 std::vector<Key>{Home, Ins, Ins} + Chars("X"), "Xab", 1},
-        EditCase{"MaxLengthRefusesMore", "hello", 5, std::vector<Key>{End} + Chars("xy"), "hello", 5},
+                 std::vector<Key>{kHome, kIns, kIns} + Chars("X"), "Xab", 1},
+        EditCase{"MaxLengthRefusesMore", "hello", 5, std::vector<Key>{kEnd} + Chars("xy"), "hello", 5},
         EditCase{"MaxLengthAllowsReplacingTheSelection", "hello", 5, Chars("abcdefg"), "abcde", 5},
         EditCase{"ShiftRightSelects", "hello", 20,
-                 std::vector<Key>{Home, ShiftRight, ShiftRight} + Chars("Z"), "Zllo", 1},
-        EditCase{"ShiftLeftSelectsBackwards", "hello", 20, {End, ShiftLeft, ShiftLeft, Del}, "hel", 3},
-        EditCase{"ShiftHomeFromTheMiddle", "hello", 20, {End, Left, ShiftHome, Del}, "o", 0},
+                 std::vector<Key>{kHome, kShiftRight, kShiftRight} + Chars("Z"), "Zllo", 1},
+        EditCase{"ShiftLeftSelectsBackwards", "hello", 20, {kEnd, kShiftLeft, kShiftLeft, kDel}, "hel", 3},
+        EditCase{"ShiftHomeFromTheMiddle", "hello", 20, {kEnd, kLeft, kShiftHome, kDel}, "o", 0},
         EditCase{"WordsByCtrlArrows", "one two three", 20,
-                 std::vector<Key>{End, CtrlLeft, CtrlLeft, ShiftEnd, Del}, "one ", 4},
-        EditCase{"CtrlRightSkipsAWord", "one two", 20, std::vector<Key>{Home, CtrlRight} + Chars("X"),
+                 std::vector<Key>{kEnd, kCtrlLeft, kCtrlLeft, kShiftEnd, kDel}, "one ", 4},
+        EditCase{"CtrlRightSkipsAWord", "one two", 20, std::vector<Key>{kHome, kCtrlRight} + Chars("X"),
                  "one Xtwo", 5},
-        EditCase{"CtrlYClears", "hello", 20, {End, CtrlY}, "", 0},
-        EditCase{"AltLettersAreNotText", "hi", 20, {End, Key{kbAltX}}, "hi", 2}),
+        EditCase{"CtrlYClears", "hello", 20, {kEnd, kCtrlY}, "", 0},
+        EditCase{"AltLettersAreNotText", "hi", 20, {kEnd, Key{kbAltX}}, "hi", 2}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(InputLineTest, LongTextScrollsSidewaysWithArrowsAtTheCutEnds) {
   MakeLine(40)->SetText("abcdefghijklmnopqrst");  // 20 characters, 10 shown
-  Press({End});
-  EXPECT_EQ(line->FirstPos, 10);
+  Press({kEnd});
+  EXPECT_EQ(Line->FirstPos, 10);
   Show();
   EXPECT_EQ(Row(3).substr(3, 12), Cp({0x11}) + "klmnopqrst ");
   EXPECT_EQ(Driver->CursorWhere(), (TPoint{14, 3}));
-  Press({Home});
+  Press({kHome});
   Show();
-  EXPECT_EQ(line->FirstPos, 0);
+  EXPECT_EQ(Line->FirstPos, 0);
   EXPECT_EQ(Row(3).substr(3, 12), " abcdefghij" + Cp({0x10}));
   EXPECT_EQ(Driver->CursorWhere(), (TPoint{4, 3}));
 }
@@ -120,30 +120,30 @@ TEST_F(InputLineTest, LongTextScrollsSidewaysWithArrowsAtTheCutEnds) {
 TEST_F(InputLineTest, MousePlacesTheCursorAndDragsASelection) {
   MakeLine(40)->SetText("hello wor");  // fits: no sideways scrolling
   Click(TPoint{6, 3});  // text column 2
-  EXPECT_EQ(line->CurPos, 2);
-  EXPECT_EQ(line->SelStart, line->SelEnd);
+  EXPECT_EQ(Line->CurPos, 2);
+  EXPECT_EQ(Line->SelStart, Line->SelEnd);
   Driver->PushMouse(evMouseDown, TPoint{5, 3});
   Driver->PushMouse(evMouseMove, TPoint{9, 3});
   Driver->PushMouse(evMouseUp, TPoint{9, 3}, 0);
   Pump();
-  EXPECT_EQ(line->SelStart, 1);
-  EXPECT_EQ(line->SelEnd, 5);
+  EXPECT_EQ(Line->SelStart, 1);
+  EXPECT_EQ(Line->SelEnd, 5);
   DoubleClick(TPoint{6, 3});
-  EXPECT_EQ(line->SelStart, 0);
-  EXPECT_EQ(line->SelEnd, 9);
+  EXPECT_EQ(Line->SelStart, 0);
+  EXPECT_EQ(Line->SelEnd, 9);
 }
 
 TEST_F(InputLineTest, LabelLightsWithItsLinkAndFocusesIt) {
   MakeLine(20);
   auto* other = new TInputLine(TRect(3, 5, 15, 6), 20);
-  dialog->Insert(other);
-  auto* label = new TLabel(TRect(2, 1, 10, 2), "~N~ame", line);
-  dialog->Insert(label);
+  Dialog->Insert(other);
+  auto* label = new TLabel(TRect(2, 1, 10, 2), "~N~ame", Line);
+  Dialog->Insert(label);
   other->Select();
   EXPECT_FALSE(label->Light);
   Keys({kbAltN});
   Pump();
-  EXPECT_EQ(dialog->Current, line);
+  EXPECT_EQ(Dialog->Current, Line);
   EXPECT_TRUE(label->Light);
   Show();
   EXPECT_EQ(Row(2).substr(2, 6), " Name ");
@@ -151,7 +151,7 @@ TEST_F(InputLineTest, LabelLightsWithItsLinkAndFocusesIt) {
   Click(TPoint{5, 6});  // the other line
   EXPECT_FALSE(label->Light);
   Click(TPoint{4, 2});  // the label
-  EXPECT_EQ(dialog->Current, line);
+  EXPECT_EQ(Dialog->Current, Line);
 }
 
 TEST(HistoryList, NewestFirstWithoutDuplicatesOrEmptiesAndLimited) {
@@ -181,16 +181,16 @@ class HistoryTest : public InputLineTest {
     HistoryAdd(1, "first.txt");
     HistoryAdd(1, "second.txt");
     MakeLine(40);
-    history = new THistory(TRect(15, 2, 18, 3), line, 1);
-    dialog->Insert(history);
-    line->SetText("typed");
+    History = new THistory(TRect(15, 2, 18, 3), Line, 1);
+    Dialog->Insert(History);
+    Line->SetText("typed");
     Show();
   }
   void TearDown() override {
     ClearHistory();
     InputLineTest::TearDown();
   }
-  THistory* history = nullptr;
+  THistory* History = nullptr;
 };
 
 TEST_F(HistoryTest, DownArrowOpensTheListAndEnterTakesTheFocusedText) {
@@ -207,33 +207,33 @@ TEST_F(HistoryTest, DownArrowOpensTheListAndEnterTakesTheFocusedText) {
   // The line's own text was recorded first and heads the list; the focus
   // starts on the one before.
   EXPECT_EQ(shown, " typed      | second.txt ");
-  EXPECT_EQ(line->Data, "first.txt");
-  EXPECT_EQ(line->SelEnd, 9);  // selected, so typing replaces it
+  EXPECT_EQ(Line->Data, "first.txt");
+  EXPECT_EQ(Line->SelEnd, 9);  // selected, so typing replaces it
   EXPECT_EQ(HistoryStr(1, 0), "typed");
   EXPECT_EQ(TView::TheTopView, nullptr);
-  EXPECT_EQ(dialog->Count(), 3);  // the history window is gone
+  EXPECT_EQ(Dialog->Count(), 3);  // the history window is gone
 }
 
 TEST_F(HistoryTest, EscOrAClickElsewhereLeavesTheLineAsItWas) {
   App->WhenIdle = [&] { Keys({kbEsc}); };
   Click(TPoint{16, 3});  // the icon
-  EXPECT_EQ(line->Data, "typed");
+  EXPECT_EQ(Line->Data, "typed");
   App->WhenIdle = [&] {
     WidgetNow += 10000;
     Driver->Click(TPoint{60, 20});
   };
   Keys({kbDown});
   Pump();
-  EXPECT_EQ(line->Data, "typed");
+  EXPECT_EQ(Line->Data, "typed");
   EXPECT_EQ(TView::TheTopView, nullptr);
 }
 
 TEST_F(HistoryTest, ButtonPressesAndLeavingTheLineRecordIt) {
-  Message(dialog, evBroadcast, cmRecordHistory, nullptr);
+  Message(Dialog, evBroadcast, cmRecordHistory, nullptr);
   EXPECT_EQ(HistoryStr(1, 0), "typed");
-  line->SetText("another");
+  Line->SetText("another");
   auto* other = new TInputLine(TRect(3, 5, 15, 6), 20);
-  dialog->Insert(other);
+  Dialog->Insert(other);
   other->Select();
   EXPECT_EQ(HistoryStr(1, 0), "another");
   EXPECT_EQ(HistoryCount(1), 4);

@@ -22,42 +22,42 @@ class ListTest : public WidgetTest {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
-    dialog = AddDialog(TRect(0, 0, 40, 12));
-    vbar = new TScrollBar(TRect(21, 1, 22, 6));
-    dialog->Insert(vbar);
-    list = new TListBox(TRect(1, 1, 21, 6), 1, nullptr, vbar);
-    dialog->Insert(list);
-    list->Select();
+    Dialog = AddDialog(TRect(0, 0, 40, 12));
+    VBar = new TScrollBar(TRect(21, 1, 22, 6));
+    Dialog->Insert(VBar);
+    List = new TListBox(TRect(1, 1, 21, 6), 1, nullptr, VBar);
+    Dialog->Insert(List);
+    List->Select();
     Show();
   }
   // The text of list row y on the screen.
   std::string ListRow(int y) { return Row(2 + y).substr(1, 20); }
-  TDialog* dialog = nullptr;
-  TScrollBar* vbar = nullptr;
-  TListBox* list = nullptr;
+  TDialog* Dialog = nullptr;
+  TScrollBar* VBar = nullptr;
+  TListBox* List = nullptr;
 };
 
 TEST_F(ListTest, NewShorterListFocusesRowZeroAndTheCallerMayClampItsFocus) {
-  list->NewList(Items(20));
-  list->FocusItem(15);
-  ASSERT_EQ(list->TopItem, 11);
-  list->NewList(Items(5, "new"));
-  EXPECT_EQ(list->Range, 5);
-  EXPECT_EQ(list->Focused, 0);
-  EXPECT_EQ(list->TopItem, 0);
-  EXPECT_EQ(vbar->Max, 4);
-  EXPECT_EQ(vbar->Value, 0);
+  List->NewList(Items(20));
+  List->FocusItem(15);
+  ASSERT_EQ(List->TopItem, 11);
+  List->NewList(Items(5, "new"));
+  EXPECT_EQ(List->Range, 5);
+  EXPECT_EQ(List->Focused, 0);
+  EXPECT_EQ(List->TopItem, 0);
+  EXPECT_EQ(VBar->Max, 4);
+  EXPECT_EQ(VBar->Value, 0);
   Show();
   EXPECT_EQ(ListRow(0), " new0               ");
   EXPECT_EQ(ListRow(4), " new4               ");
   // What a refresh does afterwards: focus the old row, clamped.
-  list->FocusItemNum(15);
-  EXPECT_EQ(list->Focused, 4);
-  EXPECT_EQ(vbar->Value, 4);
+  List->FocusItemNum(15);
+  EXPECT_EQ(List->Focused, 4);
+  EXPECT_EQ(VBar->Value, 4);
   // An empty list says so and has nothing to focus.
-  list->NewList(std::vector<std::string>{});
-  EXPECT_EQ(list->Range, 0);
-  EXPECT_EQ(list->Focused, 0);
+  List->NewList(std::vector<std::string>{});
+  EXPECT_EQ(List->Range, 0);
+  EXPECT_EQ(List->Focused, 0);
   Show();
   EXPECT_EQ(ListRow(0), " <empty>            ");
   EXPECT_EQ(ListRow(1), std::string(20, ' '));
@@ -65,13 +65,13 @@ TEST_F(ListTest, NewShorterListFocusesRowZeroAndTheCallerMayClampItsFocus) {
 
 TEST_F(ListTest, ListOfTheCallerIsShownNotOwned) {
   std::vector<std::string> mine = Items(3, "mine");
-  list->NewList(&mine);
+  List->NewList(&mine);
   mine.push_back("mine3");  // the caller changes it, then says so
-  list->NewList(&mine);
-  EXPECT_EQ(list->Range, 4);
-  list->NewList(Items(2, "owned"));  // the caller's list is left alone
+  List->NewList(&mine);
+  EXPECT_EQ(List->Range, 4);
+  List->NewList(Items(2, "owned"));  // the caller's list is left alone
   EXPECT_EQ(mine.size(), 4u);
-  list->NewList(&mine);  // and the owned one is freed (the sanitizer build sees a leak)
+  List->NewList(&mine);  // and the owned one is freed (the sanitizer build sees a leak)
   Show();
   EXPECT_EQ(ListRow(3), " mine3              ");
 }
@@ -86,14 +86,14 @@ class ListKeys : public ListTest, public ::testing::WithParamInterface<KeyCase> 
 
 // 30 items on 5 rows, focus starting at 10 with rows 6..10 shown.
 TEST_P(ListKeys, MoveTheFocusAndKeepItInView) {
-  list->NewList(Items(30));
-  list->FocusItem(10);
-  ASSERT_EQ(list->TopItem, 6);
+  List->NewList(Items(30));
+  List->FocusItem(10);
+  ASSERT_EQ(List->TopItem, 6);
   for (uint16_t k : GetParam().Keys) Driver->PushKey(k);
   Pump();
-  EXPECT_EQ(list->Focused, GetParam().Focused);
-  EXPECT_EQ(list->TopItem, GetParam().Top);
-  EXPECT_EQ(vbar->Value, GetParam().Focused);
+  EXPECT_EQ(List->Focused, GetParam().Focused);
+  EXPECT_EQ(List->TopItem, GetParam().Top);
+  EXPECT_EQ(VBar->Value, GetParam().Focused);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ListTest, ColumnsFillDownwardsAndArrowsCrossThem) {
   auto* two = new TListBox(TRect(1, 7, 31, 10), 3, nullptr, nullptr);  // 3 rows, 3 columns
-  dialog->Insert(two);
+  Dialog->Insert(two);
   two->NewList(Items(20));
   two->Select();
   Show();
@@ -131,12 +131,12 @@ TEST_F(ListTest, ColumnsFillDownwardsAndArrowsCrossThem) {
 TEST_F(ListTest, MouseFocusesAndDoubleClickOrEnterSelects) {
   // The focused item of each selection the list broadcasts.
   auto* log = new BroadcastLog(cmListItemSelected,
-                               [](void* list) { return static_cast<TListViewer*>(list)->Focused; });
-  dialog->Insert(log);
-  list->Select();
-  list->NewList(Items(30));
+                               [](void* List) { return static_cast<TListViewer*>(List)->Focused; });
+  Dialog->Insert(log);
+  List->Select();
+  List->NewList(Items(30));
   Click(TPoint{5, 4});  // row 2
-  EXPECT_EQ(list->Focused, 2);
+  EXPECT_EQ(List->Focused, 2);
   EXPECT_TRUE(log->Values.empty());
   DoubleClick(TPoint{5, 5});
   EXPECT_EQ(log->Values, std::vector<int>{3});
@@ -146,7 +146,7 @@ TEST_F(ListTest, MouseFocusesAndDoubleClickOrEnterSelects) {
   // Dragging below the list scrolls it one item per repeat.
   int focusAtMove = -1;
   App->WhenIdle = [&] {
-    focusAtMove = list->Focused;
+    focusAtMove = List->Focused;
     WidgetNow += kRepeatDelayMs;
     App->WhenIdle = [&] { Driver->PushMouse(evMouseUp, TPoint{5, 9}, 0); };
   };
@@ -154,21 +154,21 @@ TEST_F(ListTest, MouseFocusesAndDoubleClickOrEnterSelects) {
   Driver->PushMouse(evMouseMove, TPoint{5, 9});
   Pump();
   EXPECT_EQ(focusAtMove, 4);
-  EXPECT_EQ(list->Focused, 5);
+  EXPECT_EQ(List->Focused, 5);
   // The wheel moves the focus three items.
   Driver->PushMouse(evMouseDown, TPoint{5, 3}, 0, meWheelDown);
   Pump();
-  EXPECT_EQ(list->Focused, 8);
+  EXPECT_EQ(List->Focused, 8);
   Driver->PushMouse(evMouseDown, TPoint{5, 3}, 0, meWheelUp);
   Pump();
-  EXPECT_EQ(list->Focused, 5);
+  EXPECT_EQ(List->Focused, 5);
 }
 
 TEST_F(ListTest, VerticalBarMovesTheFocus) {
-  list->NewList(Items(30));
-  vbar->SetValue(20);
-  EXPECT_EQ(list->Focused, 20);
-  EXPECT_EQ(list->TopItem, 16);
+  List->NewList(Items(30));
+  VBar->SetValue(20);
+  EXPECT_EQ(List->Focused, 20);
+  EXPECT_EQ(List->TopItem, 16);
   Show();
   EXPECT_EQ(ListRow(4), " item20             ");
 }
@@ -179,12 +179,12 @@ TEST_F(ListTest, VerticalBarMovesTheFocus) {
 TEST_F(ListTest, SharedHorizontalBarScrollsBothLists) {
   auto* hbar = new TScrollBar(TRect(1, 10, 31, 11));
   hbar->Options |= ofPostProcess;
-  dialog->Insert(hbar);
+  Dialog->Insert(hbar);
   auto* header = new TListBox(TRect(1, 7, 31, 8), 1, hbar, nullptr);
   header->Options &= ~ofSelectable;
-  dialog->Insert(header);
+  Dialog->Insert(header);
   auto* body = new TListBox(TRect(1, 8, 31, 10), 1, hbar, nullptr);
-  dialog->Insert(body);
+  Dialog->Insert(body);
   hbar->SetRange(0, 40);
   header->NewList(std::vector<std::string>{"Priory     Name          Status      Time"});
   body->NewList(std::vector<std::string>{"   110  System Table     Active"});
@@ -202,12 +202,12 @@ TEST_F(ListTest, SharedHorizontalBarScrollsBothLists) {
 }
 
 TEST_F(ListTest, BarsShowOnlyWhileTheListIsActive) {
-  list->NewList(Items(3));
-  EXPECT_TRUE(vbar->GetState(sfVisible));
+  List->NewList(Items(3));
+  EXPECT_TRUE(VBar->GetState(sfVisible));
   AddWindow(TRect(45, 0, 70, 8), "Other");  // the dialog is no longer active
-  EXPECT_FALSE(vbar->GetState(sfVisible));
-  dialog->Select();
-  EXPECT_TRUE(vbar->GetState(sfVisible));
+  EXPECT_FALSE(VBar->GetState(sfVisible));
+  Dialog->Select();
+  EXPECT_TRUE(VBar->GetState(sfVisible));
 }
 
 }  // namespace

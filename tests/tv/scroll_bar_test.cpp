@@ -12,13 +12,13 @@ class ScrollBarTest : public WidgetTest {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
-    window = AddWindow(TRect(0, 0, 30, 12), "Bars");
-    log = new BroadcastLog(cmScrollBarChanged,
+    Window = AddWindow(TRect(0, 0, 30, 12), "Bars");
+    Log = new BroadcastLog(cmScrollBarChanged,
                            [](void* bar) { return static_cast<TScrollBar*>(bar)->Value; });
-    window->Insert(log);
+    Window->Insert(Log);
   }
   TScrollBar* Vertical(uint16_t extra = 0) {
-    TScrollBar* bar = window->StandardScrollBar(sbVertical | extra);
+    TScrollBar* bar = Window->StandardScrollBar(sbVertical | extra);
     Show();
     return bar;
   }
@@ -28,8 +28,8 @@ class ScrollBarTest : public WidgetTest {
     for (int y = 2; y < 12; ++y) s += char(Driver->CellAt(29, y).Char);
     return s;
   }
-  TWindow* window = nullptr;
-  BroadcastLog* log = nullptr;
+  TWindow* Window = nullptr;
+  BroadcastLog* Log = nullptr;
 };
 
 struct ParamsCase {
@@ -49,10 +49,10 @@ TEST_P(ScrollBarParams, ClampsAndBroadcastsOnlyValueChanges) {
   EXPECT_EQ(bar->Value, c.WantValue);
   EXPECT_EQ(bar->Min, c.WantMin);
   EXPECT_EQ(bar->Max, c.WantMax);
-  EXPECT_EQ(log->Values.size(), c.Broadcast ? 1u : 0u);
+  EXPECT_EQ(Log->Values.size(), c.Broadcast ? 1u : 0u);
   // Setting the same again says nothing.
   bar->SetParams(c.Value, c.Min, c.Max, 5, 1);
-  EXPECT_EQ(log->Values.size(), c.Broadcast ? 1u : 0u);
+  EXPECT_EQ(Log->Values.size(), c.Broadcast ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +101,7 @@ TEST_F(ScrollBarTest, MouseOnArrowsPagesAndThumb) {
   Driver->PushMouse(evMouseUp, TPoint{29, 10}, 0);
   Pump();
   EXPECT_EQ(bar->Value, 100);
-  EXPECT_EQ(log->Values.back(), 100);
+  EXPECT_EQ(Log->Values.back(), 100);
   // Dragging far past the end still stops at the end.
   Driver->PushMouse(evMouseDown, TPoint{29, 10});
   Driver->PushMouse(evMouseMove, TPoint{29, 2});
@@ -172,13 +172,13 @@ TEST_F(ScrollBarTest, BarWithoutKeyboardIgnoresKeys) {
 }
 
 TEST_F(ScrollBarTest, StandardBarsStayOnTheFrameWhenTheWindowGrows) {
-  TScrollBar* v = window->StandardScrollBar(sbVertical);
-  TScrollBar* h = window->StandardScrollBar(sbHorizontal | sbHandleKeyboard);
+  TScrollBar* v = Window->StandardScrollBar(sbVertical);
+  TScrollBar* h = Window->StandardScrollBar(sbHorizontal | sbHandleKeyboard);
   EXPECT_EQ(v->GetBounds(), TRect(29, 1, 30, 11));
   EXPECT_EQ(h->GetBounds(), TRect(2, 11, 28, 12));
   EXPECT_FALSE(v->Options & ofPostProcess);
   EXPECT_TRUE(h->Options & ofPostProcess);
-  window->Locate(TRect(0, 0, 40, 16));
+  Window->Locate(TRect(0, 0, 40, 16));
   EXPECT_EQ(v->GetBounds(), TRect(39, 1, 40, 15));
   EXPECT_EQ(h->GetBounds(), TRect(2, 15, 38, 16));
   // Horizontal keys.

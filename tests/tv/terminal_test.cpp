@@ -19,15 +19,15 @@ class TerminalTest : public WidgetTest {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
-    window = AddWindow(TRect(0, 0, 30, 8), "Term");
-    hbar = window->StandardScrollBar(sbHorizontal | sbHandleKeyboard);
-    vbar = window->StandardScrollBar(sbVertical | sbHandleKeyboard);
-    TRect r = window->GetExtent();
+    Window = AddWindow(TRect(0, 0, 30, 8), "Term");
+    HBar = Window->StandardScrollBar(sbHorizontal | sbHandleKeyboard);
+    VBar = Window->StandardScrollBar(sbVertical | sbHandleKeyboard);
+    TRect r = Window->GetExtent();
     r.Grow(-1, -1);
-    terminal = new TTerminal(r, hbar, vbar, kBufSize);
-    window->Insert(terminal);
-    out.Assign(terminal);
-    EXPECT_EQ(out.Rewrite(), ioOk);
+    Terminal = new TTerminal(r, HBar, VBar, kBufSize);
+    Window->Insert(Terminal);
+    Out.Assign(Terminal);
+    EXPECT_EQ(Out.Rewrite(), ioOk);
   }
   std::string TermRow(int y) {
     Show();
@@ -40,36 +40,36 @@ class TerminalTest : public WidgetTest {
     std::string n = std::to_string(i);
     return "line " + std::string(3 - n.size(), '0') + n;
   }
-  TWindow* window = nullptr;
-  TScrollBar* hbar = nullptr;
-  TScrollBar* vbar = nullptr;
-  TTerminal* terminal = nullptr;
-  TOutputChannel out;
+  TWindow* Window = nullptr;
+  TScrollBar* HBar = nullptr;
+  TScrollBar* VBar = nullptr;
+  TTerminal* Terminal = nullptr;
+  TOutputChannel Out;
 };
 
 TEST_F(TerminalTest, OverflowPushesOutTheOldestWholeLinesAndShowsTheNewest) {
-  for (int i = 0; i < 100; ++i) ASSERT_EQ(out.WriteLine(Numbered(i)), ioOk);
-  std::string_view kept = terminal->Contents();
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(Out.WriteLine(Numbered(i)), ioOk);
+  std::string_view kept = Terminal->Contents();
   EXPECT_LE(kept.size(), kBufSize);
   // Whole lines of 9 bytes: 56 fit in 512, the newest ones.
   EXPECT_EQ(kept.size(), 56u * 9);
   EXPECT_EQ(kept.substr(0, 9), Numbered(44) + "\n");
   EXPECT_EQ(kept.substr(kept.size() - 9), Numbered(99) + "\n");
-  EXPECT_EQ(terminal->LineCount(), 57);  // and the empty line being written
+  EXPECT_EQ(Terminal->LineCount(), 57);  // and the empty line being written
   EXPECT_EQ(TermRow(0), Numbered(95));
   EXPECT_EQ(TermRow(4), Numbered(99));
   EXPECT_EQ(TermRow(5), "");
   EXPECT_EQ(Driver->CursorWhere(), (TPoint{1, 7}));
-  EXPECT_EQ(vbar->Max, 51);
-  EXPECT_EQ(vbar->Value, 51);
+  EXPECT_EQ(VBar->Max, 51);
+  EXPECT_EQ(VBar->Value, 51);
 }
 
 TEST_F(TerminalTest, PartialLinesJoinAndCarriageReturnsAreDropped) {
-  out.Write("abc");
-  out.Write("def\r\n");
-  out.WriteLine("ghi\r");
-  out.Write("jk");
-  EXPECT_EQ(terminal->Contents(), "abcdef\nghi\njk");
+  Out.Write("abc");
+  Out.Write("def\r\n");
+  Out.WriteLine("ghi\r");
+  Out.Write("jk");
+  EXPECT_EQ(Terminal->Contents(), "abcdef\nghi\njk");
   EXPECT_EQ(TermRow(0), "abcdef");
   EXPECT_EQ(TermRow(2), "jk");
   EXPECT_EQ(Driver->CursorWhere(), (TPoint{3, 4}));
@@ -78,28 +78,28 @@ TEST_F(TerminalTest, PartialLinesJoinAndCarriageReturnsAreDropped) {
 TEST_F(TerminalTest, TextLongerThanTheBufferKeepsItsEnd) {
   std::string big;
   for (int i = 0; i < 600; ++i) big += char('a' + i % 26);
-  out.Write("old line\n");
-  out.WriteLine(big);
-  std::string_view kept = terminal->Contents();
+  Out.Write("old line\n");
+  Out.WriteLine(big);
+  std::string_view kept = Terminal->Contents();
   ASSERT_EQ(kept.size(), kBufSize);
   EXPECT_EQ(kept.back(), '\n');
   EXPECT_EQ(kept.substr(0, kBufSize - 1), std::string_view(big).substr(big.size() - (kBufSize - 1)));
   // The long line is scrolled to with the horizontal bar.
-  EXPECT_EQ(hbar->Max, int(kBufSize - 1) - 28);
-  hbar->SetValue(hbar->Max);
+  EXPECT_EQ(HBar->Max, int(kBufSize - 1) - 28);
+  HBar->SetValue(HBar->Max);
   EXPECT_EQ(TermRow(0), std::string_view(big).substr(big.size() - 28));
 }
 
 TEST_F(TerminalTest, ScrollingBackShowsOlderLines) {
-  for (int i = 0; i < 20; ++i) out.WriteLine(Numbered(i));
-  ASSERT_EQ(vbar->Value, 15);
+  for (int i = 0; i < 20; ++i) Out.WriteLine(Numbered(i));
+  ASSERT_EQ(VBar->Value, 15);
   Keys({kbPgUp});  // the terminal leaves it, the bar takes it
   Pump();
-  EXPECT_EQ(vbar->Value, 10);
+  EXPECT_EQ(VBar->Value, 10);
   EXPECT_EQ(TermRow(0), Numbered(10));
-  vbar->SetValue(0);
+  VBar->SetValue(0);
   EXPECT_EQ(TermRow(0), Numbered(0));
-  out.WriteLine("new");  // a write goes back to the newest line
+  Out.WriteLine("new");  // a write goes back to the newest line
   EXPECT_EQ(TermRow(4), "new");
 }
 
@@ -107,39 +107,39 @@ TEST_F(TerminalTest, ChannelReportsMisuseAndALostDevice) {
   TOutputChannel loose;
   EXPECT_EQ(loose.WriteLine("x"), ioFileNotOpen);
   EXPECT_EQ(loose.Rewrite(), ioNotAssigned);
-  loose.Assign(terminal);
+  loose.Assign(Terminal);
   EXPECT_EQ(loose.WriteLine("not open yet"), ioFileNotOpen);
   EXPECT_EQ(loose.Rewrite(), ioOk);
   EXPECT_EQ(loose.WriteLine("open"), ioOk);
   EXPECT_EQ(loose.Close(), ioOk);
   EXPECT_EQ(loose.WriteLine("closed"), ioFileNotOpen);
-  EXPECT_EQ(terminal->Contents(), "open\n");
+  EXPECT_EQ(Terminal->Contents(), "open\n");
 
   // The device goes away under an open channel: the next write fails, and
   // keeps failing, until the writer binds the channel afresh.
-  Destroy(terminal);
-  terminal = nullptr;
-  EXPECT_EQ(out.WriteLine("lost"), ioWriteError);
-  EXPECT_FALSE(out.IsOpen());
-  EXPECT_EQ(out.WriteLine("still lost"), ioWriteError);
+  Destroy(Terminal);
+  Terminal = nullptr;
+  EXPECT_EQ(Out.WriteLine("lost"), ioWriteError);
+  EXPECT_FALSE(Out.IsOpen());
+  EXPECT_EQ(Out.WriteLine("still lost"), ioWriteError);
   auto* fresh = new TTerminal(TRect(1, 1, 29, 7), nullptr, nullptr, kBufSize);
-  window->Insert(fresh);
-  out.Assign(fresh);
-  EXPECT_EQ(out.Rewrite(), ioOk);
-  EXPECT_EQ(out.WriteLine("again"), ioOk);
+  Window->Insert(fresh);
+  Out.Assign(fresh);
+  EXPECT_EQ(Out.Rewrite(), ioOk);
+  EXPECT_EQ(Out.WriteLine("again"), ioOk);
   EXPECT_EQ(fresh->Contents(), "again\n");
 }
 
 TEST_F(TerminalTest, ChannelOutlivedByItsDeviceUnbindsItself) {
   {
     TOutputChannel shortLived;
-    shortLived.Assign(terminal);
+    shortLived.Assign(Terminal);
     shortLived.Rewrite();
   }
   // The terminal's destructor must not touch the channel that is gone
   // (the sanitizer build would see it).
-  Destroy(terminal);
-  terminal = nullptr;
+  Destroy(Terminal);
+  Terminal = nullptr;
   SUCCEED();
 }
 

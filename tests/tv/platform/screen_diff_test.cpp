@@ -63,7 +63,7 @@ class MiniTerminal {
     }
     return j + 1;
   }
-  static int Pc(int ansi) { constexpr int k[8] = {0, 4, 2, 6, 1, 5, 3, 7}; return k[ansi]; }
+  static int Pc(int ansi) { constexpr int kPc[8] = {0, 4, 2, 6, 1, 5, 3, 7}; return kPc[ansi]; }
 
   TScreenBuffer Screen_;
   std::map<char32_t, uint8_t> Glyph_;
