@@ -18,3 +18,4 @@
 #include "kernel/process.h"
 #include "kernel/result.h"
 #include "kernel/system_table.h"
+#include "kernel/trace.h"
