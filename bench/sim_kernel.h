@@ -9,18 +9,18 @@ namespace quorin {
 class TBenchKernel {
  public:
   TBenchKernel() {
-    UseMachine(Sim);
+    UseMachine(Sim_);
     KernelInit(smPseudo, 100);
   }
   ~TBenchKernel() {
-    Sim.SetClockStep(250);  // the stop waits for a clock second
+    Sim_.SetClockStep(250);  // the stop waits for a clock second
     KernelDone();
   }
   TBenchKernel(const TBenchKernel&) = delete;
   TBenchKernel& operator=(const TBenchKernel&) = delete;
 
  private:
-  TSimMachine Sim;
+  TSimMachine Sim_;
 };
 
 }  // namespace quorin
