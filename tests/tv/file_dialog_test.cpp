@@ -33,18 +33,18 @@ class FileDialogTest : public WidgetTest {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
-    dir.Write("a.txt", "hello");
-    dir.Write("b.txt", "");
-    dir.Write("c.dat", "123");
-    dir.Write(".hidden.txt", "");
-    dir.MakeDir("sub");
-    dir.Write("sub/inner.txt", "");
-    dir.MakeDir("sub2");
+    Dir.Write("a.txt", "hello");
+    Dir.Write("b.txt", "");
+    Dir.Write("c.dat", "123");
+    Dir.Write(".hidden.txt", "");
+    Dir.MakeDir("sub");
+    Dir.Write("sub/inner.txt", "");
+    Dir.MakeDir("sub2");
   }
   // Runs a dialog on name; each stage runs when the dialog waits for input
   // (it checks and types what comes next).
   uint16_t Run(std::string& name, std::vector<std::function<void()>> stages) {
-    dialog = new TFileDialog(name, "Open a file", "~N~ame", fdOpenButton, 1);
+    Dialog = new TFileDialog(name, "Open a file", "~N~ame", fdOpenButton, 1);
     size_t next = 0;
     std::function<void()> step = [&] {
       if (next < stages.size()) {
@@ -56,41 +56,41 @@ class FileDialogTest : public WidgetTest {
       App->WhenIdle = step;
     };
     App->WhenIdle = step;
-    uint16_t result = App->ExecuteDialog(dialog, &name);
+    uint16_t result = App->ExecuteDialog(Dialog, &name);
     App->WhenIdle = nullptr;
-    dialog = nullptr;
+    Dialog = nullptr;
     EXPECT_EQ(next, stages.size());
     return result;
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const TDirEntry& e : dialog->FileList->Entries()) names.push_back(e.Name);
+    for (const TDirEntry& e : Dialog->FileList->Entries()) names.push_back(e.Name);
     return names;
   }
   std::string Path(const std::string& name = "") const {
-    return name.empty() ? dir.Path() : dir / name;
+    return name.empty() ? Dir.Path() : Dir / name;
   }
-  ScratchDir dir;
-  TFileDialog* dialog = nullptr;
+  ScratchDir Dir;
+  TFileDialog* Dialog = nullptr;
 };
 
 TEST_F(FileDialogTest, TypedDirectoriesGoInAndBackAndAFileNameCloses) {
   std::string name = Path() + "/*.*";
   uint16_t result = Run(name, {
       [&] {
-        EXPECT_EQ(dialog->Directory, Path());
-        EXPECT_EQ(dialog->NameLine->Data, name);  // the caller's text to start with
+        EXPECT_EQ(Dialog->Directory, Path());
+        EXPECT_EQ(Dialog->NameLine->Data, name);  // the caller's text to start with
         EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt", "c.dat", "sub", "sub2", ".."}));
         Type("sub\r");
       },
       [&] {
-        EXPECT_EQ(dialog->Directory, Path("sub"));
+        EXPECT_EQ(Dialog->Directory, Path("sub"));
         EXPECT_EQ(Names(), (std::vector<std::string>{"inner.txt", ".."}));
-        EXPECT_EQ(dialog->NameLine->Data, "*.*");
+        EXPECT_EQ(Dialog->NameLine->Data, "*.*");
         Type("..\r");
       },
       [&] {
-        EXPECT_EQ(dialog->Directory, Path());
+        EXPECT_EQ(Dialog->Directory, Path());
         Type("a.txt\r");
       },
   });
@@ -105,23 +105,23 @@ TEST_F(FileDialogTest, ListEnterAndDoubleClickOpenDirectoriesAndChooseFiles) {
         Keys({kbTab});  // to the list: the name line follows its focus
       },
       [&] {
-        EXPECT_EQ(dialog->Current, reinterpret_cast<TView*>(dialog->FileList));
-        EXPECT_EQ(dialog->NameLine->Data, "a.txt");
+        EXPECT_EQ(Dialog->Current, reinterpret_cast<TView*>(Dialog->FileList));
+        EXPECT_EQ(Dialog->NameLine->Data, "a.txt");
         Keys({kbDown, kbDown, kbDown});
       },
       [&] {
-        EXPECT_EQ(dialog->NameLine->Data, "sub/*.*");
+        EXPECT_EQ(Dialog->NameLine->Data, "sub/*.*");
         Keys({kbEnter});
       },
       [&] {
-        EXPECT_EQ(dialog->Directory, Path("sub"));
+        EXPECT_EQ(Dialog->Directory, Path("sub"));
         ASSERT_EQ(Names(), (std::vector<std::string>{"inner.txt", ".."}));
         WidgetNow += 10000;
         Driver->Click(OnScreen(5, 7));  // "..", the list's second row
         Driver->Click(OnScreen(5, 7));
       },
       [&] {
-        EXPECT_EQ(dialog->Directory, Path());
+        EXPECT_EQ(Dialog->Directory, Path());
         Keys({kbDown, kbEnter});  // from "a.txt" to "b.txt"
       },
   });
@@ -138,17 +138,17 @@ TEST_F(FileDialogTest, MasksFilterFilesButNeverDirectories) {
         Type("*.DAT\r");  // case does not matter
       },
       [&] {
-        EXPECT_EQ(dialog->Mask, "*.DAT");
+        EXPECT_EQ(Dialog->Mask, "*.DAT");
         EXPECT_EQ(Names(), (std::vector<std::string>{"c.dat", "sub", "sub2", ".."}));
         Type("sub/*.txt\r");  // a directory and a mask at once
       },
       [&] {
-        EXPECT_EQ(dialog->Directory, Path("sub"));
+        EXPECT_EQ(Dialog->Directory, Path("sub"));
         EXPECT_EQ(Names(), (std::vector<std::string>{"inner.txt", ".."}));
         Type("../.*\r");  // hidden names only when asked for
       },
       [&] {
-        EXPECT_EQ(dialog->Directory, Path());
+        EXPECT_EQ(Dialog->Directory, Path());
         EXPECT_EQ(Names(), (std::vector<std::string>{".hidden.txt", "sub", "sub2", ".."}));
         Keys({kbEsc});
       },
@@ -158,8 +158,8 @@ TEST_F(FileDialogTest, MasksFilterFilesButNeverDirectories) {
 }
 
 struct CancelCase {
-  const char* name;
-  bool click;  // the Cancel button, else Esc
+  const char* Name;
+  bool Click;  // the Cancel button, else Esc
 };
 
 class FileDialogCancel : public FileDialogTest, public ::testing::WithParamInterface<CancelCase> {};
@@ -170,7 +170,7 @@ TEST_P(FileDialogCancel, LeavesTheCallersNameUnchanged) {
   uint16_t result = Run(name, {
       [&] {
         Type("b.txt");  // typed, but not taken
-        if (GetParam().click) {
+        if (GetParam().Click) {
           WidgetNow += 10000;
           Driver->Click(OnScreen(38, 6));
         } else {
@@ -185,7 +185,7 @@ TEST_P(FileDialogCancel, LeavesTheCallersNameUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileDialogCancel,
                          ::testing::Values(CancelCase{"Esc", false}, CancelCase{"Button", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FileDialogTest, NameThatDoesNotExistIsReturnedWhenItsDirectoryExists) {
   std::string name = Path() + "/*.*";
@@ -210,8 +210,8 @@ TEST_F(FileDialogTest, NameInAMissingDirectoryIsRefusedWithAMessage) {
         Keys({kbEnter});
       },
       [&] {
-        EXPECT_EQ(TView::TheTopView, dialog);  // still asking
-        EXPECT_EQ(dialog->NameLine->Data, "nodir/x.txt");
+        EXPECT_EQ(TView::TheTopView, Dialog);  // still asking
+        EXPECT_EQ(Dialog->NameLine->Data, "nodir/x.txt");
         Keys({kbEsc});
       },
   });
@@ -223,23 +223,23 @@ TEST_F(FileDialogTest, NameInAMissingDirectoryIsRefusedWithAMessage) {
 // name could be an existing file (the 255-character one here), which the
 // copy would then overwrite.
 struct LongNameCase {
-  const char* name;
-  std::function<std::string(const std::string& existing)> typed;
-  bool refused;
+  const char* Name;
+  std::function<std::string(const std::string& existing)> Typed;
+  bool Refused;
 };
 
 class FileDialogLongName : public FileDialogTest, public ::testing::WithParamInterface<LongNameCase> {};
 
 TEST_P(FileDialogLongName, IsRefusedWithAMessageOrTakenWhole) {
   const std::string existing(255, 'n');
-  dir.Write(existing, "keep");
+  Dir.Write(existing, "keep");
   std::string name = Path() + "/*.*";
-  const std::string before = name, typed = GetParam().typed(existing);
+  const std::string before = name, typed = GetParam().Typed(existing);
   std::vector<std::function<void()>> stages = {[&] {
-    dialog->NameLine->SetText(typed);
+    Dialog->NameLine->SetText(typed);
     Type("\r");
   }};
-  if (GetParam().refused) {
+  if (GetParam().Refused) {
     stages.push_back([&] {
       auto* box = dynamic_cast<TDialog*>(TView::TheTopView);
       ASSERT_NE(box, nullptr);
@@ -249,13 +249,13 @@ TEST_P(FileDialogLongName, IsRefusedWithAMessageOrTakenWhole) {
       Keys({kbEnter});
     });
     stages.push_back([&] {
-      EXPECT_EQ(TView::TheTopView, dialog);  // still asking, the text whole
-      EXPECT_EQ(dialog->NameLine->Data, typed.substr(0, size_t(kMaxFileNameLength)));
+      EXPECT_EQ(TView::TheTopView, Dialog);  // still asking, the text whole
+      EXPECT_EQ(Dialog->NameLine->Data, typed.substr(0, size_t(kMaxFileNameLength)));
       Keys({kbEsc});
     });
   }
   const uint16_t result = Run(name, stages);
-  if (GetParam().refused) {
+  if (GetParam().Refused) {
     EXPECT_EQ(result, cmCancel);
     EXPECT_EQ(name, before);
   } else {
@@ -282,20 +282,20 @@ INSTANTIATE_TEST_SUITE_P(
         // More than the line takes: what it kept is refused, not opened.
         LongNameCase{"BeyondTheLine", [](const std::string&) { return std::string(2 * PATH_MAX, 'x'); },
                      true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FileDialogTest, UnreadableDirectoryStillOffersItsParent) {
   std::string name = Path() + "/*.*";
-  const std::string gone = dir.MakeDir("gone");
+  const std::string gone = Dir.MakeDir("gone");
   uint16_t result = Run(name, {
       [&] {
         ::rmdir(gone.c_str());  // reading it now fails
-        dialog->ChangeDirectory(gone);
+        Dialog->ChangeDirectory(gone);
         EXPECT_EQ(Names(), std::vector<std::string>{".."});
         Keys({kbTab, kbEnter});
       },
       [&] {
-        EXPECT_EQ(dialog->Directory, Path());
+        EXPECT_EQ(Dialog->Directory, Path());
         EXPECT_EQ(Names().size(), 6u);
         Keys({kbEsc});
       },
@@ -306,13 +306,13 @@ TEST_F(FileDialogTest, UnreadableDirectoryStillOffersItsParent) {
 // The same for a directory the user may not read, checked as a user that
 // permission bits bind.
 TEST_F(FileDialogTest, DirectoryWithoutReadPermissionStillOffersItsParent) {
-  const std::string locked = dir.MakeDir("locked");
+  const std::string locked = Dir.MakeDir("locked");
   ::chmod(locked.c_str(), 0);
   int result = tv_test::RunUnprivileged([&] {
     TFileDialog d(locked + "/*.*", "Open", "~N~ame", fdOpenButton, 1);
     if (d.FileList->Entries().size() != 1 || d.FileList->Entries()[0].Name != "..") return 1;
     d.NameLine->SetText("..");
-    if (d.Valid(cmFileOpen) || d.Directory != dir.Path() || d.FileList->Entries().size() != 7) return 2;
+    if (d.Valid(cmFileOpen) || d.Directory != Dir.Path() || d.FileList->Entries().size() != 7) return 2;
     return 0;
   });
   ASSERT_NE(result, tv_test::kCannotDropPrivileges);

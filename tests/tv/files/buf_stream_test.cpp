@@ -27,10 +27,10 @@ std::string Pattern(size_t length) {
 // Read past the end, with the remaining bytes served from the buffer, from
 // a refill, or straight from the file (buffer 0 or smaller than the read).
 struct PastEndCase {
-  size_t bufSize;
-  size_t skip;  // bytes read first
+  size_t BufSize;
+  size_t Skip;  // bytes read first
   friend void PrintTo(const PastEndCase& c, std::ostream* os) {
-    *os << "buffer " << c.bufSize << ", skip " << c.skip;
+    *os << "buffer " << c.BufSize << ", skip " << c.Skip;
   }
 };
 
@@ -40,17 +40,17 @@ TEST_P(ReadPastEnd, DeliversWhatRemainedAndTouchesNothingBeyond) {
   ScratchDir dir;
   const std::string data = "ABCDEFGHIJ";
   const std::string path = dir.Write("in", data);
-  TBufStream s(path, tv::stOpenRead, GetParam().bufSize);
+  TBufStream s(path, tv::stOpenRead, GetParam().BufSize);
   ASSERT_EQ(s.Status, tv::stOk);
-  std::vector<char> head(GetParam().skip);
+  std::vector<char> head(GetParam().Skip);
   ASSERT_EQ(s.Read(head.data(), head.size()), head.size());
 
   std::vector<char> buf(16, char(0xEE));
-  const size_t remained = data.size() - GetParam().skip;
+  const size_t remained = data.size() - GetParam().Skip;
   EXPECT_EQ(s.Read(buf.data(), buf.size()), remained);
   EXPECT_EQ(s.Status, tv::stReadError);
   EXPECT_EQ(s.ErrorInfo, 0);
-  EXPECT_EQ(std::string(buf.data(), remained), data.substr(GetParam().skip));
+  EXPECT_EQ(std::string(buf.data(), remained), data.substr(GetParam().Skip));
   for (size_t i = remained; i < buf.size(); ++i) EXPECT_EQ(buf[i], char(0xEE)) << i;
 
   // In error, everything does nothing until Reset.
@@ -69,17 +69,17 @@ INSTANTIATE_TEST_SUITE_P(Buffers, ReadPastEnd,
                                          PastEndCase{4, 9}, PastEndCase{1024, 3},
                                          PastEndCase{1024, 10}),
                          [](const auto& info) {
-                           return "buffer" + std::to_string(info.param.bufSize) + "_skip" +
-                                  std::to_string(info.param.skip);
+                           return "buffer" + std::to_string(info.param.BufSize) + "_skip" +
+                                  std::to_string(info.param.Skip);
                          });
 
 // The copy a stream copy process makes: 512-byte blocks, passing on exactly
 // what each read delivered, until the input's status is no longer stOk.
 struct CopyCase {
-  size_t length;
-  size_t bufSize;
+  size_t Length;
+  size_t BufSize;
   friend void PrintTo(const CopyCase& c, std::ostream* os) {
-    *os << c.length << " bytes, buffer " << c.bufSize;
+    *os << c.Length << " bytes, buffer " << c.BufSize;
   }
 };
 
@@ -87,12 +87,12 @@ class ByteExactCopy : public testing::TestWithParam<CopyCase> {};
 
 TEST_P(ByteExactCopy, OutputEqualsInput) {
   ScratchDir dir;
-  const std::string data = Pattern(GetParam().length);
+  const std::string data = Pattern(GetParam().Length);
   const std::string in = dir.Write("in", data);
   const std::string out = dir.Write("out", "old contents, longer than some inputs");
   {
-    TBufStream src(in, tv::stOpen, GetParam().bufSize);
-    TBufStream dst(out, tv::stCreate, GetParam().bufSize);
+    TBufStream src(in, tv::stOpen, GetParam().BufSize);
+    TBufStream dst(out, tv::stCreate, GetParam().BufSize);
     ASSERT_EQ(src.Status, tv::stOk);
     ASSERT_EQ(dst.Status, tv::stOk);
     EXPECT_EQ(src.GetSize(), int64_t(data.size()));
@@ -113,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ByteExactCopy,
                                          CopyCase{100000, 1024}, CopyCase{100000, 0},
                                          CopyCase{100000, 700}, CopyCase{1025, 7}),
                          [](const auto& info) {
-                           return "length" + std::to_string(info.param.length) + "_buffer" +
-                                  std::to_string(info.param.bufSize);
+                           return "length" + std::to_string(info.param.Length) + "_buffer" +
+                                  std::to_string(info.param.BufSize);
                          });
 
 TEST(BufStreamOpen, ModesOnMissingExistingAndOddTargets) {

@@ -27,22 +27,22 @@ std::vector<std::string> Names(const tv::TDirListing& listing) {
 class DirListFixture : public testing::Test {
  protected:
   void SetUp() override {
-    dir_.MakeDir("sub");
+    Dir.MakeDir("sub");
     for (const char* f : {"b.txt", "A.TXT", "c.dat", "README", ".hidden", "sub/inner.txt"}) {
-      dir_.Write(f, "12345");
+      Dir.Write(f, "12345");
     }
-    dir_.MakeDir("Zdir");
-    dir_.MakeDir(".git");
-    ASSERT_EQ(::symlink("sub", (dir_ / "link").c_str()), 0);
-    ASSERT_EQ(::symlink("nowhere", (dir_ / "broken").c_str()), 0);
+    Dir.MakeDir("Zdir");
+    Dir.MakeDir(".git");
+    ASSERT_EQ(::symlink("sub", (Dir / "link").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (Dir / "broken").c_str()), 0);
   }
-  ScratchDir dir_;
+  ScratchDir Dir;
 };
 
 TEST_F(DirListFixture, MaskPicksFilesAndEveryDirectoryIsListed) {
   struct Case {
-    const char* mask;
-    std::vector<std::string> names;
+    const char* Mask;
+    std::vector<std::string> Names;
   };
   const Case cases[] = {
       {"*.*", {"A.TXT", "b.txt", "broken", "c.dat", "README", "link/", "sub/", "Zdir/", "../"}},
@@ -53,16 +53,16 @@ TEST_F(DirListFixture, MaskPicksFilesAndEveryDirectoryIsListed) {
       {".*", {".hidden", ".git/", "link/", "sub/", "Zdir/", "../"}},
   };
   for (const Case& c : cases) {
-    const tv::TDirListing listing = ListDirectory(dir_.Path(), c.mask);
-    EXPECT_EQ(listing.Error, 0) << c.mask;
-    EXPECT_EQ(Names(listing), c.names) << "mask " << c.mask;
+    const tv::TDirListing listing = ListDirectory(Dir.Path(), c.Mask);
+    EXPECT_EQ(listing.Error, 0) << c.Mask;
+    EXPECT_EQ(Names(listing), c.Names) << "mask " << c.Mask;
   }
 }
 
 TEST_F(DirListFixture, EntriesCarrySizeAndTime) {
   const timespec times[2] = {{1000000000, 0}, {1234567890, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / "b.txt").c_str(), times, 0), 0);
-  const tv::TDirListing listing = ListDirectory(dir_.Path(), "b.txt");
+  ASSERT_EQ(::utimensat(AT_FDCWD, (Dir / "b.txt").c_str(), times, 0), 0);
+  const tv::TDirListing listing = ListDirectory(Dir.Path(), "b.txt");
   ASSERT_FALSE(listing.Entries.empty());
   const tv::TDirEntry& e = listing.Entries.front();
   EXPECT_EQ(e.Name, "b.txt");
@@ -72,24 +72,24 @@ TEST_F(DirListFixture, EntriesCarrySizeAndTime) {
 }
 
 TEST_F(DirListFixture, SubDirectoryHasItsParentAndTheRootHasNone) {
-  EXPECT_EQ(Names(ListDirectory(dir_ / "sub", "*.*")), (std::vector<std::string>{"inner.txt", "../"}));
+  EXPECT_EQ(Names(ListDirectory(Dir / "sub", "*.*")), (std::vector<std::string>{"inner.txt", "../"}));
   for (const tv::TDirEntry& e : ListDirectory("/", "*.*").Entries) EXPECT_NE(e.Name, "..");
 }
 
 TEST_F(DirListFixture, UnreadableDirectoryGivesAnEmptyListAndItsError) {
-  const std::string gone = dir_.MakeDir("gone");
+  const std::string gone = Dir.MakeDir("gone");
   ASSERT_EQ(::rmdir(gone.c_str()), 0);
   struct Case {
-    std::string dir;
-    int error;
+    std::string Dir;
+    int Error;
   };
-  for (const Case& c : {Case{gone, ENOENT}, Case{dir_ / "c.dat", ENOTDIR}, Case{dir_ / "broken", ENOENT}}) {
-    const tv::TDirListing listing = ListDirectory(c.dir, "*.*");
-    EXPECT_EQ(listing.Error, c.error) << c.dir;
-    EXPECT_TRUE(listing.Entries.empty()) << c.dir;
+  for (const Case& c : {Case{gone, ENOENT}, Case{Dir / "c.dat", ENOTDIR}, Case{Dir / "broken", ENOENT}}) {
+    const tv::TDirListing listing = ListDirectory(c.Dir, "*.*");
+    EXPECT_EQ(listing.Error, c.Error) << c.Dir;
+    EXPECT_TRUE(listing.Entries.empty()) << c.Dir;
   }
-  const std::string locked = dir_.MakeDir("locked");
-  dir_.Write("locked/file", "x");
+  const std::string locked = Dir.MakeDir("locked");
+  Dir.Write("locked/file", "x");
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
   const int result = tv_test::RunUnprivileged([&] {
     const tv::TDirListing listing = ListDirectory(locked, "*.*");
@@ -101,9 +101,9 @@ TEST_F(DirListFixture, UnreadableDirectoryGivesAnEmptyListAndItsError) {
 
 TEST(DirListMask, DosWildcards) {
   struct Case {
-    const char* name;
-    const char* mask;
-    bool match;
+    const char* Name;
+    const char* Mask;
+    bool Match;
   };
   const Case cases[] = {
       {"README", "*.*", true},     {"a.b.c", "*.*", true},      {"x.txt", "*.TXT", true},
@@ -113,7 +113,7 @@ TEST(DirListMask, DosWildcards) {
       {"", "*", true},             {"any", "", true},           {"a.txt", "*.", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(tv::MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
+    EXPECT_EQ(tv::MatchesMask(c.Name, c.Mask), c.Match) << c.Name << " ~ " << c.Mask;
   }
 }
 
@@ -125,16 +125,16 @@ TEST(FilePath, SplitExpandJoin) {
   EXPECT_EQ(tv::SplitFileName("dir/").Name, "");
 
   struct Case {
-    const char* dir;
-    const char* name;
-    const char* full;
+    const char* Dir;
+    const char* Name;
+    const char* Full;
   };
   const Case cases[] = {
       {"/a/b", "c.txt", "/a/b/c.txt"}, {"/a/b/", "c.txt", "/a/b/c.txt"}, {"/a/b", "..", "/a"},
       {"/a//b/./", "../../..", "/"},   {"/a", "/x/./y/", "/x/y"},        {"/", "..", "/"},
       {"/a", "NUL", "/a/NUL"},
   };
-  for (const Case& c : cases) EXPECT_EQ(tv::FullName(c.dir, c.name), c.full) << c.dir << " + " << c.name;
+  for (const Case& c : cases) EXPECT_EQ(tv::FullName(c.Dir, c.Name), c.Full) << c.Dir << " + " << c.Name;
 
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);

@@ -14,8 +14,8 @@ namespace {
 
 TEST(DosName, NullDeviceIsTheLastComponentNulInAnyCase) {
   struct Case {
-    const char* name;
-    bool isNull;
+    const char* Name;
+    bool IsNull;
   };
   const Case cases[] = {
       {"NUL", true},      {"nul", true},       {"nUl", true},      {"/tmp/x/NUL", true},
@@ -23,8 +23,8 @@ TEST(DosName, NullDeviceIsTheLastComponentNulInAnyCase) {
       {"NUL/", false},    {"NUL/file", false}, {"", false},        {"dir\\NUL", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(tv::IsNullDeviceName(c.name), c.isNull) << c.name;
-    EXPECT_EQ(tv::HostFileName(c.name), c.isNull ? "/dev/null" : c.name) << c.name;
+    EXPECT_EQ(tv::IsNullDeviceName(c.Name), c.IsNull) << c.Name;
+    EXPECT_EQ(tv::HostFileName(c.Name), c.IsNull ? "/dev/null" : c.Name) << c.Name;
   }
 }
 

@@ -105,11 +105,11 @@ TEST(TextFileLines, EmptyFileIsAtItsEndAtOnce) {
 // Lines around the 255 characters of the classic string and around the
 // piece length that bounds memory: nothing may be lost or cut.
 struct LongLineCase {
-  size_t length;
-  std::string end;
-  std::vector<size_t> pieces;
+  size_t Length;
+  std::string End;
+  std::vector<size_t> Pieces;
   friend void PrintTo(const LongLineCase& c, std::ostream* os) {
-    *os << c.length << " bytes, " << c.pieces.size() << " pieces";
+    *os << c.Length << " bytes, " << c.Pieces.size() << " pieces";
   }
 };
 
@@ -117,16 +117,16 @@ class TextFileLongLines : public testing::TestWithParam<LongLineCase> {};
 
 TEST_P(TextFileLongLines, ComeBackWholeOrInPiecesThatLoseNothing) {
   ScratchDir dir;
-  std::string content(GetParam().length, 'x');
+  std::string content(GetParam().Length, 'x');
   for (size_t i = 0; i < content.size(); i += 97) content[i] = char('a' + i % 26);
   TTextFile f;
-  f.Assign(dir.Write("in", content + GetParam().end + "next\n"));
+  f.Assign(dir.Write("in", content + GetParam().End + "next\n"));
   ASSERT_EQ(f.Reset(), tv::ioOk);
   std::vector<std::string> lines = ReadAllLines(f);
-  ASSERT_EQ(lines.size(), GetParam().pieces.size() + 1);
+  ASSERT_EQ(lines.size(), GetParam().Pieces.size() + 1);
   std::string joined;
-  for (size_t i = 0; i < GetParam().pieces.size(); ++i) {
-    EXPECT_EQ(lines[i].size(), GetParam().pieces[i]) << i;
+  for (size_t i = 0; i < GetParam().Pieces.size(); ++i) {
+    EXPECT_EQ(lines[i].size(), GetParam().Pieces[i]) << i;
     joined += lines[i];
   }
   EXPECT_EQ(joined, content);
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LongLineCase{kMax + 1, "\n", {kMax, 1}},
                     LongLineCase{2 * kMax + 5, "\r\n", {kMax, kMax, 5}}),
     [](const auto& info) {
-      return std::to_string(info.param.length) + (info.param.end == "\n" ? "_lf" : "_crlf");
+      return std::to_string(info.param.Length) + (info.param.End == "\n" ? "_lf" : "_crlf");
     });
 
 // Copies text line by line into a new file and gives back what it holds;
@@ -205,87 +205,87 @@ TEST(TextFileWrite, FailedWritesGiveWriteError) {
 class TextFileFifo : public ::testing::Test {
  protected:
   void SetUp() override {
-    path = dir / "fifo";
-    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
-    f.Assign(path);
+    Path = Dir / "fifo";
+    ASSERT_EQ(::mkfifo(Path.c_str(), 0644), 0);
+    File.Assign(Path);
   }
   void TearDown() override {
-    f.CloseNow();
-    if (other >= 0) ::close(other);
+    File.CloseNow();
+    if (Other >= 0) ::close(Other);
   }
   // The other end, opened by someone else.
-  void OpenOther(int flags) { other = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC); }
-  ScratchDir dir;
-  std::string path;
-  TTextFile f;
-  int other = -1;
+  void OpenOther(int flags) { Other = ::open(Path.c_str(), flags | O_NONBLOCK | O_CLOEXEC); }
+  ScratchDir Dir;
+  std::string Path;
+  TTextFile File;
+  int Other = -1;
 };
 
 TEST_F(TextFileFifo, InputWaitsForItsWriterAndKeepsALineReadInPart) {
-  ASSERT_EQ(f.Reset(), tv::ioOk);  // no writer yet: the open still answers
+  ASSERT_EQ(File.Reset(), tv::ioOk);  // no writer yet: the open still answers
   std::string line = "stale";
-  EXPECT_FALSE(f.Eof());
-  EXPECT_EQ(f.ReadLine(line), tv::ioNotReady);
+  EXPECT_FALSE(File.Eof());
+  EXPECT_EQ(File.ReadLine(line), tv::ioNotReady);
   EXPECT_EQ(line, "");
   OpenOther(O_WRONLY);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::write(other, "par", 3), 3);
-  EXPECT_FALSE(f.Eof());
-  EXPECT_EQ(f.ReadLine(line), tv::ioNotReady);
-  EXPECT_FALSE(f.Eof());  // a line begun is not at the end
-  ASSERT_EQ(::write(other, "t\r", 2), 2);
-  EXPECT_EQ(f.ReadLine(line), tv::ioNotReady);  // CR LF or a lone CR: not known yet
-  ASSERT_EQ(::write(other, "\nnext", 5), 5);
-  ASSERT_EQ(f.ReadLine(line), tv::ioOk);
+  ASSERT_GE(Other, 0);
+  ASSERT_EQ(::write(Other, "par", 3), 3);
+  EXPECT_FALSE(File.Eof());
+  EXPECT_EQ(File.ReadLine(line), tv::ioNotReady);
+  EXPECT_FALSE(File.Eof());  // a line begun is not at the end
+  ASSERT_EQ(::write(Other, "t\r", 2), 2);
+  EXPECT_EQ(File.ReadLine(line), tv::ioNotReady);  // CR LF or a lone CR: not known yet
+  ASSERT_EQ(::write(Other, "\nnext", 5), 5);
+  ASSERT_EQ(File.ReadLine(line), tv::ioOk);
   EXPECT_EQ(line, "part");
-  EXPECT_EQ(f.LineEnd(), "\r\n");
-  ::close(other);
-  other = -1;
-  ASSERT_EQ(f.ReadLine(line), tv::ioOk);  // the writer is gone: the last line
+  EXPECT_EQ(File.LineEnd(), "\r\n");
+  ::close(Other);
+  Other = -1;
+  ASSERT_EQ(File.ReadLine(line), tv::ioOk);  // the writer is gone: the last line
   EXPECT_EQ(line, "next");
-  EXPECT_TRUE(f.Eof());
-  EXPECT_EQ(f.Close(), tv::ioOk);
+  EXPECT_TRUE(File.Eof());
+  EXPECT_EQ(File.Close(), tv::ioOk);
 }
 
 TEST_F(TextFileFifo, OutputWaitsForItsReaderAndForRoomAndSurvivesAReaderThatLeaves) {
-  EXPECT_EQ(f.Rewrite(), tv::ioNotReady);  // no reader yet
-  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(File.Rewrite(), tv::ioNotReady);  // no reader yet
+  EXPECT_FALSE(File.IsOpen());
   OpenOther(O_RDONLY);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(f.Rewrite(), tv::ioOk);
+  ASSERT_GE(Other, 0);
+  ASSERT_EQ(File.Rewrite(), tv::ioOk);
   // The reader reads nothing: the pipe and then the buffer fill up, and
   // the line that finds no room waits.
   const std::string piece(1000, 'x');
   size_t taken = 0;
   int result = tv::ioOk;
-  while (taken < 1000 && (result = f.WriteLine(piece)) == tv::ioOk) ++taken;
+  while (taken < 1000 && (result = File.WriteLine(piece)) == tv::ioOk) ++taken;
   EXPECT_EQ(result, tv::ioNotReady);
-  EXPECT_EQ(f.Close(), tv::ioNotReady);  // the buffered lines are not out yet
-  EXPECT_TRUE(f.IsOpen());
+  EXPECT_EQ(File.Close(), tv::ioNotReady);  // the buffered lines are not out yet
+  EXPECT_TRUE(File.IsOpen());
   // The reader takes everything: all the lines taken arrive whole.
   std::string got;
   char buf[65536];
-  for (int tries = 0; tries < 1000 && f.Close() == tv::ioNotReady; ++tries) {
-    for (ssize_t n; (n = ::read(other, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+  for (int tries = 0; tries < 1000 && File.Close() == tv::ioNotReady; ++tries) {
+    for (ssize_t n; (n = ::read(Other, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
   }
-  EXPECT_FALSE(f.IsOpen());
-  for (ssize_t n; (n = ::read(other, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+  EXPECT_FALSE(File.IsOpen());
+  for (ssize_t n; (n = ::read(Other, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
   std::string expected;
   for (size_t i = 0; i < taken; ++i) expected += piece + "\n";
   EXPECT_EQ(got, expected);
   // A reader that leaves: the next write fails with 101, the program lives on.
-  ASSERT_EQ(f.Rewrite(), tv::ioOk);
-  ::close(other);
-  other = -1;
-  for (int i = 0; i < 10 && result != tv::ioWriteError; ++i) result = f.WriteLine(piece + piece + piece + piece + piece);
+  ASSERT_EQ(File.Rewrite(), tv::ioOk);
+  ::close(Other);
+  Other = -1;
+  for (int i = 0; i < 10 && result != tv::ioWriteError; ++i) result = File.WriteLine(piece + piece + piece + piece + piece);
   EXPECT_EQ(result, tv::ioWriteError);
 }
 
 TEST_F(TextFileFifo, CloseNowDropsWhatTheReaderHasNotTaken) {
   OpenOther(O_RDONLY);
-  ASSERT_EQ(f.Rewrite(), tv::ioOk);
-  while (f.WriteLine(std::string(1000, 'y')) == tv::ioOk) {
+  ASSERT_EQ(File.Rewrite(), tv::ioOk);
+  while (File.WriteLine(std::string(1000, 'y')) == tv::ioOk) {
   }
-  EXPECT_EQ(f.CloseNow(), tv::ioWriteError);
-  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(File.CloseNow(), tv::ioWriteError);
+  EXPECT_FALSE(File.IsOpen());
 }
