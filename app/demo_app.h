@@ -12,6 +12,7 @@
 
 #include "app/clock_view.h"
 #include "app/command_line.h"
+#include "app/demo_commands.h"
 #include "app/heap_view.h"
 #include "shell/multi_app.h"
 #include "app/rate_view.h"

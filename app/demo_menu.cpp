@@ -1,5 +1,6 @@
 #include "app/demo_menu.h"
 
+#include "app/demo_commands.h"
 #include "shell/app_commands.h"
 
 namespace quorin {

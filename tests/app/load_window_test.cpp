@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/demo_commands.h"
 #include "app/procwin_fixture.h"
-#include "shell/app_commands.h"
 #include "app/load_window.h"
 
 namespace quorin::test {
