@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 
 #include "kernel/machine/machine_posix.h"
 #include "app/command_line.h"
@@ -38,9 +39,10 @@ int main(int argc, char** argv) {
       break;
   }
   std::srand(unsigned(std::time(nullptr)));
-  std::unique_ptr<tv::TScreenDriver> terminal = tv::OpenTerminal();
+  std::string why;
+  std::unique_ptr<tv::TScreenDriver> terminal = tv::OpenTerminal(&why);
   if (terminal == nullptr) {
-    std::fputs("quorin: standard input and output must be a terminal\n", stderr);
+    std::fprintf(stderr, "quorin: %s\n", why.c_str());
     return 1;
   }
   tv::SetScreenDriver(terminal.get());

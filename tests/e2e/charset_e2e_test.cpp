@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, Charset,
     ::testing::Values(CharsetCase{"Utf8Locale", "C.UTF-8", "tmux-256color", true, false},
                       CharsetCase{"CLocaleLineSet", "C", "tmux-256color", false, true},
-                      CharsetCase{"CLocaleNoLineSet", "C", "dumb", false, false}),
+                      CharsetCase{"CLocaleNoLineSet", "C", "cons25", false, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -3,7 +3,12 @@
 // quit); bad options and the informational ones answer before the terminal
 // is touched.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <chrono>
 #include <cstdio>
@@ -53,6 +58,43 @@ TEST(CommandLineE2E, BadOptionsAnswerOneLineWithStatusTwoBeforeTheTerminal) {
     EXPECT_EQ(out.find('\n'), out.size() - 1) << c.Args << ": " << out;
     EXPECT_NE(out.find(c.Names), std::string::npos) << c.Args << ": " << out;
   }
+}
+
+// Runs the program on a new pseudo-terminal with TERM=term: all it wrote
+// to the terminal (its messages included), and its exit status in status.
+std::string RunOnPty(const char* term, int& status) {
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child < 0) return "";
+  if (child == 0) {
+    setenv("TERM", term, 1);
+    execl(QUORIN_PATH, QUORIN_PATH, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, size_t(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;  // the program has closed the terminal
+  }
+  close(master);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return out;
+}
+
+TEST(CommandLineE2E, ATerminalThatCannotPlaceTheCursorIsRefusedInOneLineWithStatusOne) {
+  int status = -1;
+  const std::string out = RunOnPty("dumb", status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "quorin: terminal 'dumb' cannot place the cursor\r\n");
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
 }
 
 TEST(CommandLineE2E, HelpAndVersionPrintAndExitWithoutATerminal) {

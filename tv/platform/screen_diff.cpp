@@ -38,6 +38,23 @@ TOutputCharset TOutputCharset::LineDrawing(std::string_view acsc, std::string en
   return c;
 }
 
+TScreenDiffEncoder::TScreenDiffEncoder(TColourMode mode, TOutputCharset charset, TOutputStrings strings)
+    : Mode_(mode), Charset_(std::move(charset)), Strings_(std::move(strings)) {
+  auto orAnsi = [](std::string& s, const char* ansi) {
+    if (s.empty()) s = ansi;
+  };
+  orAnsi(Strings_.CursorShow, "\x1b[?25h");
+  orAnsi(Strings_.CursorHide, "\x1b[?25l");
+  orAnsi(Strings_.Reset, "\x1b[0m");
+  orAnsi(Strings_.Bold, "\x1b[1m");
+  orAnsi(Strings_.Reverse, "\x1b[7m");
+  for (int n = 0; n < 16; ++n) {
+    const std::string digit(1, char('0' + n % 8));
+    orAnsi(Strings_.Foreground[n], ((n < 8 ? "\x1b[3" : "\x1b[9") + digit + "m").c_str());
+    orAnsi(Strings_.Background[n], ((n < 8 ? "\x1b[4" : "\x1b[10") + digit + "m").c_str());
+  }
+}
+
 void TScreenDiffEncoder::AppendChar(uint8_t c, std::string& out) {
   switch (Charset_.Kind) {
     case TCharset::Utf8:
@@ -64,6 +81,10 @@ void TScreenDiffEncoder::AppendChar(uint8_t c, std::string& out) {
 }
 
 void TScreenDiffEncoder::AppendMove(int x, int y, std::string& out) {
+  if (Strings_.Move != nullptr) {
+    Strings_.Move(x, y, out);
+    return;
+  }
   out += "\x1b[";
   AppendNumber(out, y + 1);
   out += ';';
@@ -74,6 +95,11 @@ void TScreenDiffEncoder::AppendMove(int x, int y, std::string& out) {
 void TScreenDiffEncoder::AppendAttr(uint8_t attr, std::string& out) {
   if (Attr_ == attr) return;
   const int fg = attr & 0x0F, bg = attr >> 4;
+  Attr_ = attr;
+  if (!Strings_.Ansi) {
+    AppendOwnAttr(fg, bg, out);
+    return;
+  }
   // Always from a reset: shorter than tracking which parts changed, and
   // correct whatever the terminal did with bold or reverse before.
   out += "\x1b[0";
@@ -97,7 +123,26 @@ void TScreenDiffEncoder::AppendAttr(uint8_t attr, std::string& out) {
       break;
   }
   out += 'm';
-  Attr_ = attr;
+}
+
+void TScreenDiffEncoder::AppendOwnAttr(int fg, int bg, std::string& out) {
+  out += Strings_.Reset;
+  LineSet_ = -1;  // a reset may leave the line-drawing set
+  switch (Mode_) {
+    case TColourMode::Colour16:
+      out += Strings_.Foreground[(fg & 8) + kAnsiOfPc[fg & 7]];
+      out += Strings_.Background[(bg & 8) + kAnsiOfPc[bg & 7]];
+      break;
+    case TColourMode::Colour8:
+      if (fg & 8) out += Strings_.Bold;
+      out += Strings_.Foreground[kAnsiOfPc[fg & 7]];
+      out += Strings_.Background[kAnsiOfPc[bg & 7]];
+      break;
+    case TColourMode::Mono:
+      if (fg & 8) out += Strings_.Bold;
+      if (bg & 7) out += Strings_.Reverse;
+      break;
+  }
 }
 
 void TScreenDiffEncoder::Encode(const TScreenBuffer& next, TPoint cursor, bool cursorVisible,
@@ -140,7 +185,7 @@ void TScreenDiffEncoder::EncodeCursor(TPoint cursor, bool cursorVisible, std::st
     Cursor_ = cursor;
   }
   if (int(cursorVisible) != CursorVisible_) {
-    out += cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
+    out += cursorVisible ? Strings_.CursorShow : Strings_.CursorHide;
     CursorVisible_ = cursorVisible;
   }
 }

@@ -40,10 +40,23 @@ struct TOutputCharset {
   static TOutputCharset LineDrawing(std::string_view acsc, std::string enter, std::string exit);
 };
 
+// The strings that place and show the cursor and set attributes, from the
+// terminal's description; each empty one is sent in its ANSI form. Ansi:
+// the description's attribute strings say what the ANSI ones say, so the
+// encoder sends its compact form (one CSI 0;fg;bg m from a reset);
+// otherwise it sends Reset and then each part's own string.
+struct TOutputStrings {
+  void (*Move)(int x, int y, std::string& out) = nullptr;  // null: CSI row;col H
+  std::string CursorShow, CursorHide;
+  bool Ansi = true;
+  std::string Reset, Bold, Reverse;
+  std::string Foreground[16], Background[16];  // by ANSI colour number
+};
+
 class TScreenDiffEncoder {
  public:
-  explicit TScreenDiffEncoder(TColourMode mode = TColourMode::Colour16, TOutputCharset charset = {})
-      : Mode_(mode), Charset_(std::move(charset)) {}
+  explicit TScreenDiffEncoder(TColourMode mode = TColourMode::Colour16, TOutputCharset charset = {},
+                              TOutputStrings strings = {});
 
   // Forgets what the terminal shows (start, resize, after something else
   // wrote to it): the next Encode sends every cell.
@@ -64,10 +77,12 @@ class TScreenDiffEncoder {
  private:
   void AppendMove(int x, int y, std::string& out);
   void AppendAttr(uint8_t attr, std::string& out);
+  void AppendOwnAttr(int fg, int bg, std::string& out);
   void AppendChar(uint8_t c, std::string& out);
 
   TColourMode Mode_;
   TOutputCharset Charset_;
+  TOutputStrings Strings_;
   int LineSet_ = -1;          // the line-drawing set is on (1), off (0), unknown (-1)
   TScreenBuffer Shown_{0, 0};
   bool Valid_ = false;

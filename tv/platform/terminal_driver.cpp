@@ -226,11 +226,20 @@ termios RawModes(const termios& saved) {
   return raw;
 }
 
+// The xterm mouse modes (press and release, drag, SGR reports), whatever
+// the description's kmous says the reports look like.
 const char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 const char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-const char kAltScreenOn[] = "\x1b[?1049h";
-const char kAltScreenOff[] = "\x1b[?1049l";
-const char kClear[] = "\x1b[0m\x1b[2J";
+
+// The description's string, or the ANSI one where it has none.
+std::string OrAnsi(const std::string& own, const char* ansi) { return own.empty() ? std::string(ansi) : own; }
+
+// Why the terminal cannot be opened, for the caller's message.
+void Tell(std::string* why, std::string text) {
+  if (why != nullptr) *why = std::move(text);
+}
+
+std::string SystemError(int error) { return std::strerror(error); }
 
 }  // namespace
 
@@ -239,7 +248,7 @@ void RestoreTerminal() {
   RestoreModes();
 }
 
-std::unique_ptr<TScreenDriver> OpenTerminal() { return TTerminalDriver::Open(); }
+std::unique_ptr<TScreenDriver> OpenTerminal(std::string* why) { return TTerminalDriver::Open(why); }
 
 TOutputCharset ChooseOutputCharset(const TTerminfo& info) {
   const bool lines = !info.LineChars.empty() && !info.LineOn.empty() && !info.LineOff.empty();
@@ -254,22 +263,53 @@ TOutputCharset ChooseOutputCharset(const TTerminfo& info) {
   return TOutputCharset::Plain(TCharset::Ascii);
 }
 
-std::unique_ptr<TTerminalDriver> TTerminalDriver::Open() {
-  if (DriverOpen.load() || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(std::string* why) {
+  if (DriverOpen.load()) {
+    Tell(why, "the terminal is in use by this program already");
+    return nullptr;
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    Tell(why, "standard input and output must be a terminal");
+    return nullptr;
+  }
   // A descriptor of our own for the terminal: O_NONBLOCK on it leaves the
   // shell's descriptors (which share stdin's open file) untouched.
   const char* name = ttyname(STDIN_FILENO);
-  const int input = name ? ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
-  if (input < 0) return nullptr;
-  if (tcgetattr(input, &SavedModes) != 0) { ::close(input); return nullptr; }
+  if (name == nullptr) {
+    Tell(why, "cannot find the name of the terminal on standard input: " + SystemError(errno));
+    return nullptr;
+  }
+  const int input = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (input < 0) {
+    Tell(why, "cannot open the terminal " + std::string(name) + ": " + SystemError(errno));
+    return nullptr;
+  }
+  if (tcgetattr(input, &SavedModes) != 0) {
+    Tell(why, "cannot read the modes of the terminal " + std::string(name) + ": " + SystemError(errno));
+    ::close(input);
+    return nullptr;
+  }
 
   const TTerminfo info = LoadTerminfo(STDOUT_FILENO);
+  if (!info.PlacesCursor) {
+    const char* term = std::getenv("TERM");
+    Tell(why, "terminal '" + std::string(term != nullptr ? term : "") + "' cannot place the cursor");
+    ::close(input);
+    return nullptr;
+  }
   TOutputCharset charset = ChooseOutputCharset(info);
+  const bool mouse = !info.Loaded || info.Mouse;
   const std::string enable = charset.Kind == TCharset::LineDrawing ? info.LineEnable : std::string();
-  const std::string reset =
-      std::string(kMouseOff) + info.KeypadOff + charset.Exit + "\x1b[0m\x1b[?25h" + kAltScreenOff;
-  const std::string enter = std::string(kAltScreenOn) + info.KeypadOn + kMouseOn + enable + "\x1b[?25l";
-  if (reset.size() > kModesCapacity || enter.size() > kModesCapacity) { ::close(input); return nullptr; }
+  const std::string reset = std::string(mouse ? kMouseOff : "") + info.KeypadOff + charset.Exit +
+                            OrAnsi(info.Output.Reset, "\x1b[0m") + OrAnsi(info.Output.CursorShow, "\x1b[?25h") +
+                            OrAnsi(info.AltScreenOff, "\x1b[?1049l");
+  const std::string enter = OrAnsi(info.AltScreenOn, "\x1b[?1049h") + info.KeypadOn + (mouse ? kMouseOn : "") +
+                            enable + OrAnsi(info.Output.CursorHide, "\x1b[?25l");
+  if (reset.size() > kModesCapacity || enter.size() > kModesCapacity) {
+    Tell(why, "the terminal's description gives mode strings too long to keep");
+    ::close(input);
+    return nullptr;
+  }
   std::memcpy(ResetBytes, reset.data(), reset.size());
   ResetLength = reset.size();
   std::memcpy(EnterBytes, enter.data(), enter.size());
@@ -280,8 +320,9 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open() {
   const TColourMode mode = !info.Loaded || info.Colours >= 16 ? TColourMode::Colour16
                            : info.Colours >= 8                ? TColourMode::Colour8
                                                               : TColourMode::Mono;
-  const bool mouse = !info.Loaded || info.Mouse;
-  std::unique_ptr<TTerminalDriver> driver(new TTerminalDriver(input, mode, mouse, std::move(charset)));
+  std::unique_ptr<TTerminalDriver> driver(
+      new TTerminalDriver(input, mode, mouse, std::move(charset), info.Output,
+                          OrAnsi(info.Output.Reset, "\x1b[0m") + OrAnsi(info.Clear, "\x1b[2J")));
   AddTerminfoKeys(driver->Parser_);
 
   static bool atExitRegistered = false;
@@ -291,12 +332,17 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open() {
   tcsetattr(input, TCSANOW, &DriverModes);
   TerminalActive.store(true);
   DriverOpen.store(true);
-  driver->Write(enter + kClear);
+  driver->Write(enter + driver->Clear_);
   return driver;
 }
 
-TTerminalDriver::TTerminalDriver(int inputFd, TColourMode mode, bool mouse, TOutputCharset charset)
-    : InputFd_(inputFd), MousePresent_(mouse), Charset_(charset.Kind), Encoder_(mode, std::move(charset)) {
+TTerminalDriver::TTerminalDriver(int inputFd, TColourMode mode, bool mouse, TOutputCharset charset,
+                                 TOutputStrings strings, std::string clear)
+    : InputFd_(inputFd),
+      MousePresent_(mouse),
+      Charset_(charset.Kind),
+      Encoder_(mode, std::move(charset), std::move(strings)),
+      Clear_(std::move(clear)) {
   ReadSize();
 }
 
@@ -323,7 +369,7 @@ void TTerminalDriver::Write(const std::string& bytes) {
 void TTerminalDriver::Flush(const TScreenBuffer& buffer) {
   Out_.clear();
   if (ClearPending_) {
-    Out_ += kClear;
+    Out_ += Clear_;
     ClearPending_ = false;
   }
   Encoder_.Encode(buffer, Cursor_, CursorVisible_, Out_);

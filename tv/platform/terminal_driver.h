@@ -1,6 +1,10 @@
 #pragma once
 // The screen driver for a real terminal. Terminfo comes through ncursesw
-// (setupterm, tigetstr, tigetnum); the terminal modes are set with termios;
+// (setupterm, tigetstr, tigetnum): what it writes is the description's
+// (smcup/rmcup, cup, civis/cnorm, smkx/rmkx, sgr0, setaf/setab, clear), the
+// ANSI forms only where the description has none; the xterm mouse modes
+// only where it has mouse reports (kmous) or no description was found. A
+// description without cup is refused. The terminal modes are set with termios;
 // output is the framework's own diff of the screen buffer, written with
 // write(2); input is read without blocking and parsed by TInputParser.
 // Characters go out as UTF-8, in the terminal's line-drawing set or as
@@ -34,9 +38,11 @@ namespace tv {
 
 class TTerminalDriver final : public TScreenDriver {
  public:
-  // Takes over the terminal; nullptr when stdin or stdout is not a terminal
-  // or another terminal driver is open.
-  static std::unique_ptr<TTerminalDriver> Open();
+  // Takes over the terminal; nullptr when stdin or stdout is not a
+  // terminal, the terminal cannot be opened by its name, its description
+  // cannot place the cursor (nothing is written to it then), or another
+  // terminal driver is open. why, when given, then says which and why.
+  static std::unique_ptr<TTerminalDriver> Open(std::string* why = nullptr);
   ~TTerminalDriver() override;
   TTerminalDriver(const TTerminalDriver&) = delete;
   TTerminalDriver& operator=(const TTerminalDriver&) = delete;
@@ -65,7 +71,8 @@ class TTerminalDriver final : public TScreenDriver {
   TInputParser::TimeNs InputDeadline() const { return Parser_.Deadline(); }
 
  private:
-  TTerminalDriver(int inputFd, TColourMode mode, bool mouse, TOutputCharset charset);
+  TTerminalDriver(int inputFd, TColourMode mode, bool mouse, TOutputCharset charset, TOutputStrings strings,
+                  std::string clear);
   void ReadInput();
   void Write(const std::string& bytes);
   void ReadSize();
@@ -82,6 +89,7 @@ class TTerminalDriver final : public TScreenDriver {
   volatile bool InputDrained_ = false;  // set and read by different flows
   uint64_t BytesWritten_ = 0;
   std::string Out_;
+  std::string Clear_;  // resets the attributes and clears the screen
 };
 
 // What the terminal is sent, from the locale (LC_ALL, LC_CTYPE, LANG) and
@@ -90,7 +98,7 @@ class TTerminalDriver final : public TScreenDriver {
 TOutputCharset ChooseOutputCharset(const TTerminfo& info);
 
 // The terminal driver as the framework's device, or nullptr (see Open).
-std::unique_ptr<TScreenDriver> OpenTerminal();
+std::unique_ptr<TScreenDriver> OpenTerminal(std::string* why = nullptr);
 
 // Puts the terminal back as it was before the driver opened it, for good (a
 // later SIGCONT does not take it again): mouse reports, keypad mode,

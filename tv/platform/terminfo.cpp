@@ -11,12 +11,10 @@ namespace {
 
 bool TerminfoLoaded = false;
 
-// The capability's string without terminfo padding ("$<5>"); empty when
-// the terminal has none.
-std::string StringCap(const char* name) {
-  if (!TerminfoLoaded) return {};
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+bool Present(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1); }
+
+// A string without terminfo padding ("$<5>").
+std::string WithoutPadding(const char* s) {
   std::string out;
   for (std::string_view v(s); !v.empty();) {
     if (v.size() > 1 && v[0] == '$' && v[1] == '<') {
@@ -27,6 +25,72 @@ std::string StringCap(const char* name) {
     v.remove_prefix(1);
   }
   return out;
+}
+
+const char* RawCap(const char* name) {
+  if (!TerminfoLoaded) return nullptr;
+  const char* s = tigetstr(name);
+  return Present(s) ? s : nullptr;
+}
+
+// The capability's string without padding; empty when the terminal has none.
+std::string StringCap(const char* name) {
+  const char* s = RawCap(name);
+  return s != nullptr ? WithoutPadding(s) : std::string();
+}
+
+// A parameterised capability with its arguments filled in; empty when the
+// terminal has none.
+std::string FilledCap(const char* name, int a) {
+  const char* s = RawCap(name);
+  return s != nullptr ? WithoutPadding(tiparm(s, a)) : std::string();
+}
+
+// The loaded description's cup, for cursor moves that are not the ANSI form.
+std::string CursorMove;
+
+void MoveByTerminfo(int x, int y, std::string& out) {
+  const char* s = tiparm(CursorMove.c_str(), y, x);
+  if (Present(s)) out += s;
+}
+
+// sgr0 as the ANSI reset, apart from what it does to the character set
+// (ESC ( B, SI), which the encoder keeps track of itself.
+bool IsAnsiReset(std::string s) {
+  for (const std::string_view set : {std::string_view("\x1b(B"), std::string_view("\x0f")})
+    for (size_t at; (at = s.find(set)) != std::string::npos;) s.erase(at, set.size());
+  return s == "\x1b[m" || s == "\x1b[0m";
+}
+
+// Fills the output strings; where they are the ANSI forms the encoder's
+// compact ones stay, which say the same in fewer bytes.
+void LoadOutputStrings(TTerminfo& info) {
+  TOutputStrings& out = info.Output;
+  CursorMove = WithoutPadding(RawCap("cup") != nullptr ? RawCap("cup") : "");
+  info.PlacesCursor = !CursorMove.empty();
+  if (info.PlacesCursor) {
+    std::string sample;
+    MoveByTerminfo(9, 4, sample);
+    std::string corner;
+    MoveByTerminfo(131, 59, corner);
+    if (sample != "\x1b[5;10H" || corner != "\x1b[60;132H") out.Move = &MoveByTerminfo;
+  }
+  const int colours = info.Colours >= 16 ? 16 : info.Colours >= 8 ? 8 : 0;
+  out.Reset = StringCap("sgr0");
+  out.Bold = StringCap("bold");
+  out.Reverse = StringCap("rev");
+  bool ansi = (out.Reset.empty() || IsAnsiReset(out.Reset)) && (out.Bold.empty() || out.Bold == "\x1b[1m") &&
+              (out.Reverse.empty() || out.Reverse == "\x1b[7m");
+  for (int n = 0; n < colours; ++n) {
+    out.Foreground[n] = FilledCap("setaf", n);
+    out.Background[n] = FilledCap("setab", n);
+    const std::string digit = std::to_string(n % 8);
+    const std::string fg = "\x1b[" + std::string(n < 8 ? "3" : "9") + digit + "m";
+    const std::string bg = "\x1b[" + std::string(n < 8 ? "4" : "10") + digit + "m";
+    ansi = ansi && (out.Foreground[n].empty() || out.Foreground[n] == fg) &&
+           (out.Background[n].empty() || out.Background[n] == bg);
+  }
+  out.Ansi = ansi;
 }
 
 struct KeyCap {
@@ -76,6 +140,12 @@ TTerminfo LoadTerminfo(int fd) {
   info.LineOn = StringCap("smacs");
   info.LineOff = StringCap("rmacs");
   info.LineEnable = StringCap("enacs");
+  info.AltScreenOn = StringCap("smcup");
+  info.AltScreenOff = StringCap("rmcup");
+  info.Output.CursorShow = StringCap("cnorm");
+  info.Output.CursorHide = StringCap("civis");
+  info.Clear = StringCap("clear");
+  LoadOutputStrings(info);
   return info;
 }
 

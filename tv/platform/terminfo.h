@@ -1,10 +1,12 @@
 #pragma once
 // What the terminal description (terminfo, read through ncursesw) says of
-// the terminal the driver opens: the keypad mode strings, the colours, the
-// mouse, and the key sequences, which go to the input parser.
+// the terminal the driver opens: the strings the driver writes (alternate
+// screen, cursor, keypad mode, attributes and colours), the mouse, and the
+// key sequences, which go to the input parser.
 #include <string>
 
 #include "tv/platform/input_parser.h"
+#include "tv/platform/screen_diff.h"
 
 namespace tv {
 
@@ -19,6 +21,15 @@ struct TTerminfo {
   // none). Empty when the description has no such set.
   std::string LineChars;
   std::string LineOn, LineOff, LineEnable;
+  // Output strings, padding removed; empty where the description has none.
+  std::string AltScreenOn, AltScreenOff;  // smcup, rmcup
+  std::string Clear;                      // clear
+  // cup: false when the description cannot place the cursor (a dumb or
+  // hard-copy terminal); true as well when no description is loaded.
+  bool PlacesCursor = true;
+  // How cells are written: the description's cup, sgr0, bold, rev, setaf
+  // and setab (setaf/setab for the 16 ANSI colours when it has 16).
+  TOutputStrings Output;
 };
 
 // Reads the description of $TERM for the terminal on `fd`.

@@ -121,6 +121,40 @@ TEST(ScreenDiff, ColourModes) {
   }
 }
 
+// A description whose strings are not the ANSI ones: each part is sent
+// from its own string (the PC colour numbered as the ANSI one), after the
+// reset; the cursor is placed and hidden by its strings.
+TEST(ScreenDiff, ADescriptionsOwnStringsAreSentForEachPart) {
+  TOutputStrings own;
+  own.Ansi = false;
+  own.Move = [](int x, int y, std::string& out) { out += "<" + std::to_string(y) + "," + std::to_string(x) + ">"; };
+  own.CursorHide = "<hide>";
+  own.Reset = "<reset>";
+  own.Bold = "<bold>";
+  own.Reverse = "<rev>";
+  for (int n = 0; n < 16; ++n) {
+    own.Foreground[n] = "<f" + std::to_string(n) + ">";
+    own.Background[n] = "<b" + std::to_string(n) + ">";
+  }
+  struct Case { TColourMode Mode; uint8_t Attr; const char* Sgr; };
+  const Case cases[] = {
+      {TColourMode::Colour16, 0x9E, "<reset><f11><b12>"},  // yellow on bright blue
+      {TColourMode::Colour8, 0x4E, "<reset><bold><f3><b1>"},
+      {TColourMode::Mono, 0x7F, "<reset><bold><rev>"},
+  };
+  for (const Case& c : cases) {
+    TScreenDiffEncoder enc(c.Mode, {}, own);
+    TScreenBuffer b(3, 2);
+    std::string out;
+    enc.Encode(b, {0, 0}, false, out);
+    EXPECT_TRUE(out.ends_with("<hide>")) << out;
+    b.At(2, 1) = TCell{'x', c.Attr};
+    out.clear();
+    enc.Encode(b, {0, 0}, false, out);
+    EXPECT_EQ(out, std::string("<1,2>") + c.Sgr + "x");
+  }
+}
+
 TEST(ScreenDiff, CursorIsPlacedAfterDrawingAndOnlySentWhenItChanges) {
   TScreenDiffEncoder enc;
   TScreenBuffer b(4, 1);
