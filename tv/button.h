@@ -25,11 +25,14 @@ class TButton : public TView {
   TPalette GetPalette() const override;
   void HandleEvent(TEvent& event) override;
   void SetState(uint16_t state, bool enable) override;
+  // Puts or broadcasts the command, as a click or key would.
   virtual void Press();
 
   std::string Title;
   uint16_t Command;
-  uint8_t Flags;
+  uint8_t Flags;  // bf* bits
+  // Enter (cmDefault) presses this button now: the focused button, or the
+  // bfDefault one while no other button has the focus.
   bool AmDefault;
 
  private:

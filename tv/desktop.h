@@ -26,6 +26,7 @@ class TDesktop : public TGroup {
   // windows would become smaller than they allow (TileError).
   void Tile(const TRect& r);
   void Cascade(const TRect& r);
+  // Called when Tile or Cascade refused; does nothing here.
   virtual void TileError();
   void HandleEvent(TEvent& event) override;
 

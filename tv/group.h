@@ -37,7 +37,11 @@ class TGroup : public TView {
   // The front-most subview with all of the state bits and any option bit.
   TView* FirstMatch(uint16_t state, uint16_t options) const;
 
+  // The selected subview (nullptr: none).
   TView* Current = nullptr;
+  // Makes view current. The old one loses the focus and, unless mode is
+  // Enter, sfSelected; the new one gains sfSelected unless mode is Leave,
+  // and the focus when the group has it.
   void SetCurrent(TView* view, SelectMode mode);
   // Makes the front-most visible selectable subview current.
   void ResetCurrent();
@@ -77,7 +81,10 @@ class TGroup : public TView {
   void Unlock();
   int LockDepth = 0;
 
+  // The routing step a focused event is in: a subview handling it can tell
+  // whether it sees it before, as or after the current subview.
   Phase CurrentPhase = Phase::Focused;
+  // The command that ends the running modal loop (0 while it runs).
   uint16_t EndState = 0;
 
  protected:

@@ -22,10 +22,13 @@ class TInputLine;
 
 inline constexpr int kHistoryDepth = 20;
 
+// Records text at the front of list id (see above).
 void HistoryAdd(uint8_t id, std::string_view text);
+// The number of texts in list id.
 int HistoryCount(uint8_t id);
 // Text number index of list id, 0 the newest; empty when there is none.
 std::string_view HistoryStr(uint8_t id, int index);
+// Empties every list.
 void ClearHistory();
 
 // Arrow, sides: the dialog's history entries 22 and 23.

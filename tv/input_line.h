@@ -43,6 +43,8 @@ class TInputLine : public TView {
 
   std::string Data;
   int MaxLen;
+  // Text positions: the cursor, the first character shown, and the
+  // selection [SelStart, SelEnd) (empty when they are equal).
   int CurPos = 0, FirstPos = 0, SelStart = 0, SelEnd = 0;
 
  private:

@@ -16,7 +16,9 @@ class TLabel : public TStaticText {
   TPalette GetPalette() const override;
   void HandleEvent(TEvent& event) override;
 
+  // The view the label names: its hot key or a click focuses it.
   TView* Link;
+  // Shown in the light colours while Link has the focus.
   bool Light = false;
 
  private:

@@ -32,6 +32,8 @@ class TListViewer : public TView {
   // shifts the text itself).
   virtual void GetText(std::string& dest, int item, int maxLen);
   virtual bool IsSelected(int item) const { return item == Focused; }
+  // Enter, Space or a double click on item: broadcasts cmListItemSelected (InfoPtr:
+  // the list) to the owner.
   virtual void SelectItem(int item);
   // Focuses item and scrolls so that it is seen; the vertical bar follows.
   virtual void FocusItem(int item);
@@ -52,9 +54,9 @@ class TListViewer : public TView {
   TScrollBar* HScrollBar;
   TScrollBar* VScrollBar;
   int NumCols;
-  int TopItem = 0;
+  int TopItem = 0;  // the first item shown
   int Focused = 0;
-  int Range = 0;
+  int Range = 0;    // the number of items
 
  private:
   // Item under local point p, or -1.

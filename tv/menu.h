@@ -23,7 +23,7 @@ struct TMenuItem {
   uint16_t KeyCode = kbNoKey;
   uint16_t HelpCtx = hcNoContext;
   std::string Hint;           // shown right-aligned in a drop-down
-  bool IsSubMenu = false;
+  bool IsSubMenu = false;        // Items hold a submenu to open
   std::vector<TMenuItem> Items;  // the submenu's items
 
   bool IsSeparator() const { return Name.empty(); }

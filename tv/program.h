@@ -71,6 +71,8 @@ class TProgram : public TGroup {
   TScreenBuffer& Screen() { return Screen_; }
   TScreenDriver& Driver() { return *Driver_; }
 
+  // The program object while it exists (set by its constructor), else
+  // nullptr.
   static TProgram* Application;
   TDesktop* Desktop = nullptr;
   TMenuBar* MenuBar = nullptr;

@@ -50,6 +50,8 @@ class TScrollBar : public TView {
   // Which part lies at local point p.
   TScrollPart PartAt(TPoint p) const;
 
+  // The position within Min..Max, and the steps of a press on the page
+  // area and on an arrow.
   int Value = 0, Min = 0, Max = 0, PgStep = 1, ArStep = 1;
 
  private:

@@ -28,8 +28,8 @@ class TScroller : public TView {
 
   TScrollBar* HScrollBar;
   TScrollBar* VScrollBar;
-  TPoint Delta{};
-  TPoint Limit{};
+  TPoint Delta{};  // the area's point shown at the top left
+  TPoint Limit{};  // the area's size (SetLimit)
 
  private:
   // Sets the bars from Delta, Limit and Size without echoing their

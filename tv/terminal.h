@@ -25,6 +25,7 @@ class TTerminal : public TTextDevice {
   std::string_view Contents() const { return Buffer_; }
   int LineCount() const { return Lines_; }
 
+  // The most the buffer keeps; the oldest whole lines go first.
   const size_t BufSize;
 
  private:

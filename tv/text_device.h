@@ -49,6 +49,7 @@ class TOutputChannel {
 
   bool IsOpen() const { return Open_; }
   bool IsBound() const { return Device_ != nullptr; }
+  // The result of the last operation.
   int IOResult() const { return Result_; }
 
  private:

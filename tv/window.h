@@ -42,9 +42,13 @@ class TWindow : public TGroup {
   // Closes and deletes the window if Valid(cmClose) agrees. Nothing of the
   // window may be used afterwards.
   virtual void Close();
+  // Fills the owner (within the size limits), or goes back to ZoomRect
+  // when it fills it already.
   virtual void Zoom();
   // The title to show, cut to maxSize characters.
   virtual std::string_view GetTitle(int maxSize) const;
+  // Moves (dmDragMove) or sizes (dmDragGrow) the window within its owner,
+  // by the mouse or the keyboard (DragView).
   void DragWindow(TEvent& event, uint8_t mode);
   // Makes one of the standard scroll bars on the frame (sbVertical or
   // sbHorizontal, plus sbHandleKeyboard), inserts it and returns it.
@@ -63,8 +67,8 @@ class TWindow : public TGroup {
   void CalcBounds(TRect& bounds, TPoint delta) override;
 
   uint8_t Flags = wfMove | wfGrow | wfClose | wfZoom;
-  TRect ZoomRect;
-  int Number;
+  TRect ZoomRect;  // the bounds before the last zoom
+  int Number;      // 1..9: shown in the frame, Alt+digit selects it; wnNoNumber for none
   WindowPalette Palette = WindowPalette::Blue;
   TFrame* Frame = nullptr;
   std::string Title;

@@ -51,7 +51,10 @@ class TBufStream {
   // Moves the position; a negative one gives stError (EINVAL). A position
   // past the end is allowed; a later write there leaves a hole of zeros.
   void Seek(int64_t pos);
+  // The position; -1 while the status is not stOk.
   int64_t GetPos() const;
+  // The file's size once what is buffered is written out; -1 while the
+  // status is not stOk or when that writing fails.
   int64_t GetSize();
   // Cuts the file off at the position.
   void Truncate();
@@ -60,6 +63,9 @@ class TBufStream {
   // Clears the error state.
   void Reset();
 
+  // stOk, or the st* error that stopped the stream: reads, writes, seeks
+  // and flushes then do nothing until Reset. ErrorInfo: the system's error
+  // number with it.
   int Status = stOk;
   int ErrorInfo = 0;
 

@@ -52,6 +52,7 @@ bool MatchesMask(std::string_view name, std::string_view mask);
 struct TFileTime {
   int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
 };
+// `time` in the local time zone.
 TFileTime LocalFileTime(std::time_t time);
 
 }  // namespace tv

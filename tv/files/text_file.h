@@ -80,6 +80,7 @@ class TTextFile {
   // (101 then).
   int CloseNow();
 
+  // The result of the last operation.
   int IOResult() const { return Result_; }
   bool IsOpen() const { return Fd_ >= 0; }
 

@@ -49,10 +49,12 @@ struct KeyDownEvent {
 };
 
 struct MessageEvent {
-  uint16_t Command;
-  void* InfoPtr;
+  uint16_t Command;  // cm* number, for commands, broadcasts and own classes
+  void* InfoPtr;     // what the sender passes along (often itself)
 };
 
+// An event: its class (ev*, evNothing for none) and the part that goes with
+// it (Mouse for mouse classes, KeyDown for evKeyDown, Message for the rest).
 struct TEvent {
   uint16_t What = evNothing;
   union {

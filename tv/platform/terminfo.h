@@ -14,7 +14,7 @@ struct TTerminfo {
   bool Loaded = false;        // false: TERM unknown; xterm forms are assumed
   std::string KeypadOn;       // smkx, padding removed
   std::string KeypadOff;      // rmkx
-  int Colours = 8;
+  int Colours = 8;            // colours the terminal shows (colors)
   bool Mouse = false;         // the description has mouse reports (kmous)
   // The line-drawing set: acsc pairs, the strings that enter and leave it
   // (smacs, rmacs) and the one that makes it usable first (enacs, often
