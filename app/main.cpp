@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "kernel/machine/machine_posix.h"
+#include "kernel/machine/machine.h"
 #include "app/command_line.h"
 #include "app/demo_app.h"
 #include "tv/platform/input.h"
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   tv::SetScreenDriver(terminal.get());
-  quorin::PosixMachine().SetMouseProbe(&TerminalHasMouse);
+  quorin::SetMouseProbe(&TerminalHasMouse);
   {
     std::unique_ptr<quorin::TDemoApp> app = quorin::NewApp<quorin::TDemoApp>(options.Kernel);
     if (app != nullptr) app->Run();

@@ -8,7 +8,7 @@
 // answer krOk when the name resolved and the operation was invoked, even
 // when the process's type ignores it, and krProcessNotFound otherwise.
 // Every call but FindProcess runs under the caller's switch lock; every
-// change of the table's order ends by re-establishing NextIndex after the
+// change of the table's order keeps the dispatcher's next choice after the
 // current process.
 #include <cstdint>
 
@@ -19,12 +19,12 @@
 namespace quorin {
 
 // What GetPriority answers for a name that resolves to nothing.
-constexpr uint16_t NoPriority = 0x8000;
+constexpr uint16_t kNoPriority = 0x8000;
 
 // Deleting. From the moment DeleteProcess invokes a process's Delete until
 // that Delete has destroyed it, the process is gone for the control calls
 // of every flow but the one deleting it: its name no longer resolves for
-// them (krProcessNotFound, NoPriority), so a second delete is refused and
+// them (krProcessNotFound, kNoPriority), so a second delete is refused and
 // the first, which may wait before it completes, finishes on a process that
 // still exists. The deleting flow still reaches it (a Delete may call back
 // by name), and so do messages (a Delete may wait for a reply). It is still
@@ -32,13 +32,6 @@ constexpr uint16_t NoPriority = 0x8000;
 // process that deletes itself while another flow deletes it waits for that
 // Delete to end it. The mark lapses when its flow is deleted meanwhile, and
 // when the Delete returns with the process still registered.
-
-// Whether p is still the registered process whose serial was id. The table
-// is searched by identity first, so a deleted record is never read; the
-// serial then tells a new process built at the same address apart.
-bool StillRegistered(const TProcess* p, uint32_t id);
-// Whether another flow is deleting P. Call with switching locked.
-bool DeletedElsewhere(const TProcess* p);
 
 // The registered process of that name, nullptr when none (named-only).
 // Takes no lock: the answer stays valid only while switching is locked.
@@ -48,10 +41,33 @@ TProcess* FindProcess(const char* name);
 TProcess* ResolveNamed(const char* name);
 TProcess* ResolveCurrentOrNamed(const char* name);
 
-// --- The lookup under those calls, inline for the message path. ---
+KernelResult LockProcess(const char* name);              // current-or-named
+KernelResult UnlockProcess(const char* name);            // named-only
+KernelResult SuspendProcess(const char* name, int16_t ms);  // current-or-named
+KernelResult ResumeProcess(const char* name);            // named-only
+KernelResult StopProcess(const char* name);              // current-or-named
+KernelResult RestartProcess(const char* name);           // current-or-named
+// current-or-named; a process deleting itself does not come back.
+KernelResult DeleteProcess(const char* name);
+
+// current-or-named; kNoPriority when nothing resolves.
+uint16_t GetPriority(const char* name);
+// current-or-named. Ignores a negative priority. The process goes in front
+// of those that already have the new priority (its own included).
+void SetPriority(const char* name, int16_t priority);
+// current-or-named. Moves the priority by delta, clamped to 0..32767; does
+// nothing when the clamp leaves it unchanged (a punished 65535 stays unless
+// the decrease reaches 32767 or below).
+void ChangePriority(const char* name, int16_t delta);
+// Turns every run of equal priorities within lo..hi (inclusive, either
+// order) by one place: its first member becomes its last.
+void RotatePriorities(uint16_t lo, uint16_t hi);
+
+// --- The lookup under those calls, inline for the message path (not the
+// API). ---
 //
 // Each flow remembers the table position where its last lookup found a
-// name (a process in its FoundAt, the UI context in MainFoundAt). A flow
+// name (a process in its FoundAt, the UI context in its own). A flow
 // mostly asks for the same partner again (a sender its receiver, a ping its
 // pong), and the entry at that position is the answer when its name equals
 // the one asked for, because names are unique within the table: it is the
@@ -61,7 +77,7 @@ TProcess* ResolveCurrentOrNamed(const char* name);
 // position is kept, never a pointer, so a deleted process, or a new one
 // built at its address, is never taken for what was found before. Only the
 // flow itself reads and writes its hint.
-extern int16_t MainFoundAt;
+namespace detail {
 
 // Whether the process is named exactly name. A name known where the call
 // is compiled (a literal), shorter than the name block's least length, is
@@ -79,12 +95,8 @@ extern int16_t MainFoundAt;
   }
 }
 
-// The scan behind a hint that did not hold; refreshes the hint when it
-// finds the name.
-TProcess* FindAndRemember(const char* name, int16_t& hint);
-
-// ResolveNamed for the running flow self (CurrentProcess, read by the
-// caller: a flow is always itself when it runs).
+// ResolveNamed for the running flow self (the current process, read by
+// the caller: a flow is always itself when it runs).
 [[gnu::always_inline]] inline TProcess* ResolveNamedBy(TProcess* self, const char* name) {
   if (name == nullptr || name[0] == '\0') return nullptr;
   const TSystemTable* const table = SystemTable;
@@ -98,31 +110,7 @@ TProcess* FindAndRemember(const char* name, int16_t& hint);
   }
   return FindAndRemember(name, hint);
 }
-// The same for the control calls: nullptr for a process another flow is
-// deleting.
-TProcess* ControlNamed(const char* name);
-TProcess* ControlCurrentOrNamed(const char* name);
 
-KernelResult LockProcess(const char* name);              // current-or-named
-KernelResult UnlockProcess(const char* name);            // named-only
-KernelResult SuspendProcess(const char* name, int16_t ms);  // current-or-named
-KernelResult ResumeProcess(const char* name);            // named-only
-KernelResult StopProcess(const char* name);              // current-or-named
-KernelResult RestartProcess(const char* name);           // current-or-named
-// current-or-named; a process deleting itself does not come back.
-KernelResult DeleteProcess(const char* name);
-
-// current-or-named; NoPriority when nothing resolves.
-uint16_t GetPriority(const char* name);
-// current-or-named. Ignores a negative priority. The process goes in front
-// of those that already have the new priority (its own included).
-void SetPriority(const char* name, int16_t priority);
-// current-or-named. Moves the priority by delta, clamped to 0..32767; does
-// nothing when the clamp leaves it unchanged (a punished 65535 stays unless
-// the decrease reaches 32767 or below).
-void ChangePriority(const char* name, int16_t delta);
-// Turns every run of equal priorities within lo..hi (inclusive, either
-// order) by one place: its first member becomes its last.
-void RotatePriorities(uint16_t lo, uint16_t hi);
+}  // namespace detail
 
 }  // namespace quorin

@@ -40,14 +40,4 @@ struct TLoadSnapshot {
 // Without a running kernel: all counts 0 and no process.
 void TakeLoadSnapshot(TLoadSnapshot& snapshot);
 
-// Charges ticks to the flow that runs now (CurrentProcess, or the UI
-// context). Called by the tick, and in the Pseudo mode by the poll that
-// finds the ticks passed while the polling flow ran. Interrupts off.
-void ChargeTicks(uint32_t ticks);
-
-// The counts behind the snapshot, reset by KernelInit. Interrupts off to
-// read or write them.
-extern uint64_t MainTicks;
-extern uint64_t TotalTicks;
-
 }  // namespace quorin

@@ -72,8 +72,9 @@ class TMailBox {
 // is 0. Made only by the process constructor.
 TMailBox* NewMailBox(uint16_t size);
 
-// The kernel's own steps under the calls below. PutMessage: nullptr is
-// delivered as nothing (krOk); else krBoxClosed, krOk or krBoxFull.
+// The steps under the calls below, on a box the caller holds. PutMessage:
+// nullptr is delivered as nothing (krOk); else krBoxClosed, krOk or
+// krBoxFull.
 KernelResult PutMessage(TMessage* message, TMailBox& box);
 // The oldest message (sender name empty) or the oldest one from the process
 // named senderName, taken out; nullptr and krBoxEmpty when there is none.
@@ -96,17 +97,13 @@ inline TMessage* ReceiveMessage(const char* senderName, int16_t timeoutMs, Kerne
 TMessage* WaitReply(int32_t number, int16_t timeoutMs, KernelResult& result);
 
 // --- SendMessage, inline up to a first attempt that succeeds; the rest
-// is out of line. ---
-
-// SendMessage to the resolved target `to` from its mailbox test on; the
-// caller self holds the switch lock.
-KernelResult SendToProcess(TProcess* self, TProcess* to, int16_t timeoutMs, TMessage* message);
+// is out of line (detail::SendToProcess). ---
 
 [[gnu::always_inline]] inline KernelResult SendMessage(const char* target, int16_t timeoutMs, TMessage* message) {
   // Read once: a flow is always itself when it runs.
-  TProcess* const self = CurrentProcess;
+  TProcess* const self = detail::CurrentProcess;
   const TSwitchLocked locked(self);
-  TProcess* const to = target == nullptr || target[0] == '\0' ? self : ResolveNamedBy(self, target);
+  TProcess* const to = target == nullptr || target[0] == '\0' ? self : detail::ResolveNamedBy(self, target);
   if (to == nullptr) return krProcessNotFound;
   // The target was found under this lock, so the first attempt needs no
   // test that it is still registered.
@@ -116,7 +113,7 @@ KernelResult SendToProcess(TProcess* self, TProcess* to, int16_t timeoutMs, TMes
     box->PushNewest(message);
     return krOk;
   }
-  return SendToProcess(self, to, timeoutMs, message);
+  return detail::SendToProcess(self, to, timeoutMs, message);
 }
 
 // --- ReceiveMessage from any sender, inline: its first attempt, and its
@@ -128,6 +125,8 @@ KernelResult SendToProcess(TProcess* self, TProcess* to, int16_t timeoutMs, TMes
 
 // ReceiveMessage from the named sender, or with a time-out.
 TMessage* ReceiveNamedOrTimed(const char* senderName, int16_t timeoutMs, KernelResult& result);
+
+namespace detail {
 
 // The caller's wait flag for the lifetime of the object.
 class TReceiving {
@@ -141,12 +140,14 @@ class TReceiving {
   TProcess& Self;
 };
 
+}  // namespace detail
+
 [[gnu::always_inline]] inline TMessage* ReceiveMessage(const char* senderName, int16_t timeoutMs,
                                                    KernelResult& result) {
   if ((senderName != nullptr && senderName[0] != '\0') || timeoutMs >= 0) [[unlikely]]
-    return ReceiveNamedOrTimed(senderName, timeoutMs, result);
+    return detail::ReceiveNamedOrTimed(senderName, timeoutMs, result);
   // Read once: a flow is always itself when it runs.
-  TProcess* const self = CurrentProcess;
+  TProcess* const self = detail::CurrentProcess;
   const TSwitchLocked locked(self);
   // A box is made with its process and lives as long.
   TMailBox* const box = self != nullptr ? self->MailBox : nullptr;
@@ -158,7 +159,7 @@ class TReceiving {
   if (m == nullptr) {
     // The flag is set once the first attempt has failed: until the caller
     // yields no other flow can see it.
-    const TReceiving waiting(*self);
+    const detail::TReceiving waiting(*self);
     do Yield();
     while ((m = box->RemoveOldest()) == nullptr);
   }

@@ -14,10 +14,6 @@ namespace quorin {
 
 constexpr std::size_t kMaxTextLength = 255;
 
-// The number given to the most recent message; 0 after KernelInit, so the
-// first message of a run is number 1.
-extern int32_t MessageCount;
-
 class TMessage {
  public:
   // Takes the next number and records the current process (none in the UI
@@ -40,7 +36,7 @@ class TMessage {
   // against a live table entry), never followed blindly.
   TProcess* Sender;
   uint32_t SenderId;  // the sender's serial; 0 from the UI context
-  int32_t Number;     // MessageCount at creation; a reply carries its request's number
+  int32_t Number;     // NextMessageNumber() at creation; a reply carries its request's number
   uint8_t UserFlag;   // the creator's; the kernel never reads it
   bool Disposable;    // false: ReleaseMessage and a destroyed mailbox leave it to its creator
 
@@ -68,7 +64,8 @@ TTextMessage* NewTextMessage(const char* text);
 // non-disposable one (and nullptr) as it is.
 void ReleaseMessage(TMessage*& message);
 
-// The next message number (MessageCount after its increment).
+// Takes the next message number: 1 for the first message after
+// KernelInit; the count wraps at the top of its range.
 int32_t NextMessageNumber();
 
 }  // namespace quorin

@@ -10,6 +10,7 @@
 #include <new>
 #include <utility>
 
+#include "kernel/detail/inline_state.h"
 #include "kernel/result.h"
 #include "kernel/stack.h"
 
@@ -45,23 +46,10 @@ using TProcessBody = void (*)();
 
 // --- The run fields: State, LockCount and Delay decide whether a process
 // may be chosen. They read and assign like the plain numbers they stand
-// for; a write that may change the answer marks the system table's set of
-// choosable entries out of date (RunSetStale), and the next choice rebuilds
-// it. Sleeps are kept as wake-up counts of DelayClock, so that a tick
-// advances one counter instead of every Delay. ---
-
-// Advanced by one wherever a tick counts the delays down (the tick in the
-// pre-emptive modes, PollTick in the Pseudo mode); a sleeping process wakes
-// when it reaches the count kept in its Delay.
-extern volatile uint32_t DelayClock;
-// True when some entry may have become choosable or stopped being so since
-// the system table's set was built.
-extern volatile bool RunSetStale;
-
-inline void MarkRunSetStale() {
-  std::atomic_signal_fence(std::memory_order_seq_cst);  // the field first, then the mark
-  RunSetStale = true;
-}
+// for; a write that may change the answer tells the kernel, which keeps a
+// set of the choosable entries beside the system table. Sleeps are kept as
+// wake-up counts of a clock that every tick advances by one, so that a tick
+// moves one counter instead of every Delay. ---
 
 // The State word.
 class TRunState {
@@ -70,13 +58,15 @@ class TRunState {
   TRunState& operator=(uint16_t v) {
     const bool runChange = ((v ^ Value) & psRunMask) != 0;
     Value = v;
-    if (runChange) MarkRunSetStale();
+    if (runChange) RunChanged();
     return *this;
   }
   TRunState& operator|=(uint16_t bits) { return *this = uint16_t(Value | bits); }
   TRunState& operator&=(uint16_t bits) { return *this = uint16_t(Value & bits); }
 
  private:
+  // Marks the choosable set out of date (rare: a change of the run bits).
+  static void RunChanged();
   uint16_t Value = psPassive;
 };
 
@@ -87,25 +77,23 @@ class TLockCount {
   TLockCount& operator=(uint16_t v) {
     const bool change = (v == 0) != (Value == 0);
     Value = v;
-    if (change) MarkRunSetStale();
+    if (change) RunChanged();
     return *this;
   }
   TLockCount& operator++() { return *this = uint16_t(Value + 1); }
   TLockCount& operator--() { return *this = uint16_t(Value - 1); }
 
  private:
+  static void RunChanged();  // as TRunState's
   uint16_t Value = 0;
 };
 
 // The Delay: reads as the ticks left to sleep (0 awake, -1 until resumed);
-// a positive value is kept as the DelayClock count at which it reaches 0.
+// a positive value is kept as the count of the sleep clock at which it
+// reaches 0.
 class TDelay {
  public:
-  operator int16_t() const {
-    if (Counting == 0) return Fixed;
-    const int32_t left = int32_t(Wake - DelayClock);
-    return left > 0 ? int16_t(left) : int16_t(0);
-  }
+  operator int16_t() const;
   TDelay& operator=(int16_t v) {
     Set(v);
     return *this;
@@ -114,13 +102,20 @@ class TDelay {
   // Whether the value counts down, and the count at which it reaches 0.
   bool CountingDown() const { return Counting != 0; }
   uint32_t WakeCount() const { return Wake; }
+  // The value when the sleep clock reads sleepClock.
+  int16_t LeftAt(uint32_t sleepClock) const {
+    if (Counting == 0) return Fixed;
+    const int32_t left = int32_t(Wake - sleepClock);
+    return left > 0 ? int16_t(left) : int16_t(0);
+  }
 
  private:
   // With interrupts off: no tick between the clock's reading and the store.
-  // Marks the set out of date: the value or the moment of waking changed.
+  // Marks the choosable set out of date: the value or the moment of waking
+  // changed.
   void Set(int16_t v);
   uint32_t Wake = 0;
-  int16_t Fixed = 0;     // the value when it does not count down (0 or negative)
+  int16_t Fixed = 0;  // the value when it does not count down (0 or negative)
   uint8_t Counting = 0;
 };
 
@@ -143,7 +138,7 @@ class TProcess {
   virtual void Lock();             // LockCount + 1 (saturating); yields when current
   virtual void Unlock();           // LockCount - 1 (stops at 0)
   virtual void Suspend(int16_t ms);  // sleep ms (<= 0: until resumed); yields when current
-  virtual void Resume();           // Delay := 0
+  virtual void Resume();           // wakes it: its Delay becomes 0
   virtual void Stop();             // State := psPassive; yields when current
   virtual void Restart();          // State := psRestart; yields when current
   // Removes the process from the system table and destroys it; when it is
@@ -241,32 +236,46 @@ void* GetParam();              // nullptr in the UI context
 
 // Switch lock: the tick never switches away from a flow whose count is
 // non-zero. The count belongs to the flow that took it (the current
-// process's SwitchLock, else MainSwitchLock); saturates at 65535, stops at 0.
+// process's SwitchLock, else the UI context's own); saturates at 65535,
+// stops at 0. Giving the lock up is where a tick that it refused takes
+// effect: the switch that tick was due to make happens there, unless the
+// caller has interrupts off or still holds the lock at an outer level.
 //
 // Only the flow itself writes its count, so taking and giving it up need no
 // interrupts off: a tick that lands inside the increment or decrement reads
 // the count before the step, and either switches away from a flow that
 // holds no lock yet (it resumes where it stood) or refuses and leaves its
 // switch due, which the test after the decrement then sees.
-extern uint16_t MainSwitchLock;
-extern TProcess* CurrentProcess;  // the dispatcher's (nullptr: the UI context)
-extern bool SwitchDue;            // the dispatcher's: a refused tick's switch waits
+inline void LockSwitch();
+inline void UnlockSwitch();
+
+// Holds the switch lock for its lifetime. The count is found once: the
+// section ends in the flow that began it.
+class TSwitchLocked {
+ public:
+  inline TSwitchLocked();
+  // For a caller that has read the current process already.
+  inline explicit TSwitchLocked(TProcess* current);
+  inline ~TSwitchLocked();
+  TSwitchLocked(const TSwitchLocked&) = delete;
+  TSwitchLocked& operator=(const TSwitchLocked&) = delete;
+
+ private:
+  uint16_t& Count;
+};
+
+// --- The switch lock's inline steps (not the API). ---
+namespace detail {
 
 inline uint16_t& RunningFlowSwitchLock() {
   return CurrentProcess != nullptr ? CurrentProcess->SwitchLock : MainSwitchLock;
 }
-// The due switch at the giving up of the lock, when the caller had
-// interrupts enabled (out of line: rare).
-void TakeDueSwitchAtUnlock();
 
 inline void TakeSwitchLock(uint16_t& count) {
   if (count != 0xFFFF) ++count;
   std::atomic_signal_fence(std::memory_order_seq_cst);  // locked before the section's work
 }
 
-// Giving the lock up is where a tick that it refused takes effect: the
-// switch that tick was due to make happens here, unless the caller has
-// interrupts off or still holds the lock at an outer level.
 inline void GiveSwitchLock(uint16_t& count) {
   std::atomic_signal_fence(std::memory_order_seq_cst);  // the section's work before the release
   if (count > 0) --count;
@@ -274,25 +283,16 @@ inline void GiveSwitchLock(uint16_t& count) {
   if (count == 0 && SwitchDue) TakeDueSwitchAtUnlock();
 }
 
-inline void LockSwitch() { TakeSwitchLock(RunningFlowSwitchLock()); }
-inline void UnlockSwitch() { GiveSwitchLock(RunningFlowSwitchLock()); }
+}  // namespace detail
 
-// Holds the switch lock for its lifetime. The count is found once: the
-// section ends in the flow that began it.
-class TSwitchLocked {
- public:
-  TSwitchLocked() : Count(RunningFlowSwitchLock()) { TakeSwitchLock(Count); }
-  // For a caller that has read CurrentProcess already.
-  explicit TSwitchLocked(TProcess* current)
-      : Count(current != nullptr ? current->SwitchLock : MainSwitchLock) {
-    TakeSwitchLock(Count);
-  }
-  ~TSwitchLocked() { GiveSwitchLock(Count); }
-  TSwitchLocked(const TSwitchLocked&) = delete;
-  TSwitchLocked& operator=(const TSwitchLocked&) = delete;
+inline void LockSwitch() { detail::TakeSwitchLock(detail::RunningFlowSwitchLock()); }
+inline void UnlockSwitch() { detail::GiveSwitchLock(detail::RunningFlowSwitchLock()); }
 
- private:
-  uint16_t& Count;
-};
+inline TSwitchLocked::TSwitchLocked() : Count(detail::RunningFlowSwitchLock()) { detail::TakeSwitchLock(Count); }
+inline TSwitchLocked::TSwitchLocked(TProcess* current)
+    : Count(current != nullptr ? current->SwitchLock : detail::MainSwitchLock) {
+  detail::TakeSwitchLock(Count);
+}
+inline TSwitchLocked::~TSwitchLocked() { detail::GiveSwitchLock(Count); }
 
 }  // namespace quorin

@@ -44,39 +44,16 @@ class TSystemTable : public TProcessList {
   int16_t Insert(TProcess* p);
   TProcess* FindByName(const char* name) const;  // exact match; nullptr if none
 
-  // The first index from `from` on whose entry a choice may take (active,
-  // unlocked and awake, or waiting to be started); Count() when there is
-  // none. Kept as a set of table positions beside the entries, rebuilt here
-  // first when it is out of date (RunSetStale). Interrupts off.
-  int16_t FirstChoosable(int16_t from) {
-    if (RunSetStale) RebuildChoosable();
-    return FirstChoosableUpToDate(from);
-  }
-  // The same, for a caller that found the set up to date itself.
-  int16_t FirstChoosableUpToDate(int16_t from) const {
-    // No position at or beyond Count() is ever in the set: the table's
-    // changes mark it out of date, and a rebuild sets only entries.
-    const unsigned first = from < 0 ? 0u : unsigned(from);
-    if (first >= unsigned(Count())) return Count();
-    unsigned word = first >> 6;
-    uint64_t bits = Choosable[word] >> (first & 63);
-    if (bits != 0) return int16_t(first + unsigned(__builtin_ctzll(bits)));
-    while (++word < unsigned(kWords))
-      if (Choosable[word] != 0) return int16_t(word * 64 + unsigned(__builtin_ctzll(Choosable[word])));
-    return Count();
-  }
-
  private:
-  void RebuildChoosable();
+  // The set of choosable positions that the kernel's choice keeps beside
+  // the entries.
+  friend struct TChoosableSet;
   static constexpr int kWords = kSystemTableLimit / 64;
   std::array<uint64_t, kWords> Choosable{};
 };
 
-// One tick counted against every sleep: advances DelayClock, and marks the
-// choosable set out of date when the earliest wake-up it knows comes due.
-// Interrupts off.
-void CountDelayTick();
-
+// The running kernel's table: made by KernelInit, destroyed by KernelDone,
+// nullptr otherwise.
 extern TSystemTable* SystemTable;
 
 // Fills List with the table's entries in table order (pointers only). A nil

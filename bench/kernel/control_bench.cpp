@@ -6,6 +6,7 @@
 
 #include "bench/sim_kernel.h"
 #include "kernel/kernel.h"
+#include "kernel/core/message.h"
 
 namespace quorin {
 namespace {

@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "kernel/core/dispatcher.h"
 #include "kernel/kernel.h"
 #include "kernel/machine/machine_posix.h"
 

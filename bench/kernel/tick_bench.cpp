@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kernel/core/clock.h"
 #include "kernel/kernel.h"
 #include "kernel/machine/machine_sim.h"
 

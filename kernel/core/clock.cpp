@@ -1,9 +1,9 @@
-#include "kernel/clock.h"
+#include "kernel/core/clock.h"
 
 #include <algorithm>
 
 #include "kernel/core/clock_now.h"
-#include "kernel/dispatcher.h"
+#include "kernel/core/dispatcher.h"
 #include "kernel/machine/machine.h"
 
 namespace quorin {

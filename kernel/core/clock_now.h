@@ -5,7 +5,7 @@
 // installed).
 #include <cstdint>
 
-#include "kernel/clock.h"
+#include "kernel/core/clock.h"
 
 namespace quorin::clock_now {
 

@@ -1,9 +1,9 @@
-#include "kernel/control.h"
+#include "kernel/core/control.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "kernel/dispatcher.h"
+#include "kernel/core/dispatcher.h"
 #include "kernel/machine/machine.h"
 #include "kernel/system_table.h"
 
@@ -45,15 +45,15 @@ bool DeletedElsewhere(const TProcess* p) {
 
 TProcess* FindProcess(const char* name) { return ResolveNamed(name); }
 
-int16_t MainFoundAt = -1;
+int16_t detail::MainFoundAt = -1;
 
-[[gnu::noinline]] TProcess* FindAndRemember(const char* name, int16_t& hint) {
+[[gnu::noinline]] TProcess* detail::FindAndRemember(const char* name, int16_t& hint) {
   TProcess* p = SystemTable->FindByName(name);
   if (p != nullptr) hint = SystemTable->IndexOf(p);
   return p;
 }
 
-TProcess* ResolveNamed(const char* name) { return ResolveNamedBy(CurrentProcess, name); }
+TProcess* ResolveNamed(const char* name) { return detail::ResolveNamedBy(CurrentProcess, name); }
 
 TProcess* ResolveCurrentOrNamed(const char* name) { return Empty(name) ? CurrentProcess : ResolveNamed(name); }
 
@@ -108,7 +108,7 @@ KernelResult DeleteProcess(const char* name) {
 uint16_t GetPriority(const char* name) {
   TSwitchLocked locked;
   const TProcess* p = ControlCurrentOrNamed(name);
-  return p != nullptr ? p->Priority : NoPriority;
+  return p != nullptr ? p->Priority : kNoPriority;
 }
 
 void SetPriority(const char* name, int16_t priority) {
@@ -127,7 +127,7 @@ void SetPriority(const char* name, int16_t priority) {
 
 void ChangePriority(const char* name, int16_t delta) {
   const int32_t old = GetPriority(name);
-  if (old == NoPriority) return;
+  if (old == kNoPriority) return;
   int32_t step = delta;
   if (step > 0) step = old >= kMaxPriority ? 0 : std::min<int32_t>(step, kMaxPriority - old);
   else step = std::max<int32_t>(step, -old);

@@ -1,21 +1,21 @@
-#include "kernel/dispatcher.h"
+#include "kernel/core/dispatcher.h"
 
-#include "kernel/clock.h"
+#include "kernel/core/clock.h"
 #include "kernel/core/clock_now.h"
+#include "kernel/core/load.h"
+#include "kernel/core/system_table.h"
 #include "kernel/fatal.h"
-#include "kernel/load.h"
 #include "kernel/machine/machine.h"
+#include "kernel/machine/tick_decision.h"
 #include "kernel/switch/switch.h"
 #include "kernel/switch/switch_stacks.h"
-#include "kernel/system_table.h"
 #include "kernel/switch/tick_signal.h"
 #include "kernel/switch/yield_switch.h"
 
 namespace quorin {
 
-TProcess* CurrentProcess = nullptr;
+TProcess* detail::CurrentProcess = nullptr;
 int16_t NextIndex = 0;
-void* MainContext = nullptr;
 uint16_t SliceTicks = 0;
 uint16_t SliceCount = 0;
 uint16_t ScanCount = 0;
@@ -23,7 +23,7 @@ int32_t* ScanTimes = nullptr;
 int32_t ScanTimesLen = 1;
 uint8_t LastTickByte = 0;
 uint16_t SwitchMode = smPseudo;
-bool SwitchDue = false;
+bool detail::SwitchDue = false;
 bool DueTickCounted = false;
 
 namespace {
@@ -99,7 +99,7 @@ namespace {
 [[gnu::always_inline]] inline TChoice Choose() {
   TSystemTable* const table = SystemTable;
   if (table == nullptr) return {};
-  const int16_t i = table->FirstChoosable(NextIndex);
+  const int16_t i = FirstChoosable(*table, NextIndex);
   if (i >= table->Count()) return {};
   TProcess* p = table->At(i);
   NextIndex = int16_t(i + 1);
@@ -144,7 +144,7 @@ bool CountTick(TProcess* p) {
 // changing anything.
 const TProcess* FirstChoice() {
   if (SystemTable == nullptr) return nullptr;
-  const int16_t i = SystemTable->FirstChoosable(0);
+  const int16_t i = FirstChoosable(*SystemTable, 0);
   return i < SystemTable->Count() ? SystemTable->At(i) : nullptr;
 }
 
@@ -378,9 +378,9 @@ using yield_switch::TYieldKeep;
 // pass, the clock's reading is cached). It calls nothing before its tail
 // jump, so it saves no registers.
 void Yield() {
-  if (ActiveMachine == nullptr) [[unlikely]]
+  if (detail::ActiveMachine == nullptr) [[unlikely]]
     return YieldFromAnyCase();
-  TMachine& m = *ActiveMachine;
+  TMachine& m = *detail::ActiveMachine;
   const bool was = m.EnterInterrupt();
   TProcess* const p = CurrentProcess;
   TSystemTable* const table = SystemTable;
@@ -390,7 +390,7 @@ void Yield() {
   StartYieldTurn(p, [] { return clock_now::NowCache.Now; });
   // Choose's steps, on a set known to be up to date (nothing changes it
   // while interrupts are off), with a start out of line.
-  const int16_t i = table->FirstChoosableUpToDate(NextIndex);
+  const int16_t i = TChoosableSet::FirstUpToDate(*table, NextIndex);
   TChoice choice;
   if (i < table->Count()) {
     TProcess* const next = table->At(i);

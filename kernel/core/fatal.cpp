@@ -26,7 +26,7 @@ void WriteText(const char* s) {
 // The program ends here: a tone left on would outlive it. Only a machine in
 // use is asked (finding the default one is not async-signal-safe).
 void SilenceSpeaker() {
-  if (ActiveMachine != nullptr) ActiveMachine->SpeakerOff();
+  if (detail::ActiveMachine != nullptr) detail::ActiveMachine->SpeakerOff();
 }
 
 void RunHook() {

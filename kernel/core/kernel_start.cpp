@@ -2,8 +2,11 @@
 #include <algorithm>
 #include <new>
 
-#include "kernel/clock.h"
-#include "kernel/dispatcher.h"
+#include "kernel/core/clock.h"
+#include "kernel/core/dispatcher.h"
+#include "kernel/core/load.h"
+#include "kernel/core/message.h"
+#include "kernel/core/system_table.h"
 #include "kernel/fatal.h"
 #include "kernel/load.h"
 #include "kernel/machine/machine.h"

@@ -1,9 +1,10 @@
-#include "kernel/load.h"
+#include "kernel/core/load.h"
 
 #include <cstring>
 
-#include "kernel/dispatcher.h"
+#include "kernel/core/dispatcher.h"
 #include "kernel/machine/machine.h"
+#include "kernel/machine/tick_decision.h"
 
 namespace quorin {
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "kernel/clock.h"
-#include "kernel/control.h"
-#include "kernel/dispatcher.h"
+#include "kernel/core/control.h"
+#include "kernel/core/dispatcher.h"
 #include "kernel/system_table.h"
 
 namespace quorin {
@@ -187,7 +187,7 @@ TMessage* GetMessage(const char* senderName, KernelResult& result, TMailBox& box
   return m;
 }
 
-KernelResult SendToProcess(TProcess* self, TProcess* to, int16_t timeoutMs, TMessage* message) {
+KernelResult detail::SendToProcess(TProcess* self, TProcess* to, int16_t timeoutMs, TMessage* message) {
   TMailBox* const box = to->MailBox;
   if (box == nullptr) return krBoxNotExist;
   if (self != nullptr && self->OutMessage != nullptr) DropAbandoned(*self, message);
@@ -195,7 +195,7 @@ KernelResult SendToProcess(TProcess* self, TProcess* to, int16_t timeoutMs, TMes
   return result == krOk ? result : WaitToPut(to, timeoutMs, message, result);
 }
 
-TMessage* ReceiveNamedOrTimed(const char* senderName, int16_t timeoutMs, KernelResult& result) {
+TMessage* detail::ReceiveNamedOrTimed(const char* senderName, int16_t timeoutMs, KernelResult& result) {
   if (senderName == nullptr || senderName[0] == '\0')
     return TakeFromOwnBox(timeoutMs, result, [](TMailBox& box) { return box.RemoveOldest(); });
   return TakeFromOwnBox(timeoutMs, result,

@@ -1,10 +1,10 @@
-#include "kernel/message.h"
+#include "kernel/core/message.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "kernel/dispatcher.h"
+#include "kernel/core/dispatcher.h"
 #include "kernel/machine/machine.h"
 
 namespace quorin {

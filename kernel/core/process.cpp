@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "kernel/clock.h"
-#include "kernel/dispatcher.h"
+#include "kernel/core/dispatcher.h"
+#include "kernel/core/system_table.h"
 #include "kernel/machine/machine.h"
 #include "kernel/mailbox.h"
 #include "kernel/message.h"
@@ -13,9 +14,12 @@
 
 namespace quorin {
 
-uint16_t MainSwitchLock = 0;
-volatile uint32_t DelayClock = 0;
-volatile bool RunSetStale = true;
+uint16_t detail::MainSwitchLock = 0;
+
+void TRunState::RunChanged() { MarkRunSetStale(); }
+void TLockCount::RunChanged() { MarkRunSetStale(); }
+
+TDelay::operator int16_t() const { return LeftAt(DelayClock); }
 
 void TDelay::Set(int16_t v) {
   TInterruptsOff off;
@@ -211,7 +215,7 @@ const char* LocateStackFault(const void* address, const void* sp) {
   return nullptr;
 }
 
-void TakeDueSwitchAtUnlock() {
+void detail::TakeDueSwitchAtUnlock() {
   TMachine& m = Machine();
   const bool wasEnabled = m.DisableInterrupts();
   if (wasEnabled && RunningFlowSwitchLock() == 0) TakeDueSwitch();

@@ -1,4 +1,4 @@
-#include "kernel/system_table.h"
+#include "kernel/core/system_table.h"
 
 #include <atomic>
 #include <cstring>
@@ -8,6 +8,8 @@
 namespace quorin {
 
 TSystemTable* SystemTable = nullptr;
+volatile uint32_t DelayClock = 0;
+volatile bool RunSetStale = true;
 
 namespace {
 
@@ -25,17 +27,17 @@ void CountDelayTick() {
 
 TSystemTable::TSystemTable() { MarkRunSetStale(); }
 
-void TSystemTable::RebuildChoosable() {
+void TChoosableSet::Rebuild(TSystemTable& table) {
   RunSetStale = false;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  Choosable = {};
+  table.Choosable = {};
   WakeKnown = false;
   const uint32_t now = DelayClock;
-  for (int16_t i = 0; i < Count(); ++i) {
-    const TProcess* p = At(i);
+  for (int16_t i = 0; i < table.Count(); ++i) {
+    const TProcess* p = table.At(i);
     const uint16_t run = p->State & psRunMask;
-    if (run == psRestart || (run == psActive && p->LockCount == 0 && p->Delay == 0)) {
-      Choosable[i >> 6] |= uint64_t(1) << (i & 63);
+    if (run == psRestart || (run == psActive && p->LockCount == 0 && p->Delay.LeftAt(now) == 0)) {
+      table.Choosable[i >> 6] |= uint64_t(1) << (i & 63);
     } else if (p->Delay.CountingDown() && int32_t(p->Delay.WakeCount() - now) > 0) {
       const uint32_t wake = p->Delay.WakeCount();
       if (!WakeKnown || int32_t(wake - NextWake) < 0) NextWake = wake;

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "kernel/clock.h"
+#include "kernel/core/clock.h"
+#include "kernel/core/dispatcher.h"
+#include "kernel/core/system_table.h"
 #include "kernel/core/trace_ring.h"
-#include "kernel/dispatcher.h"
 #include "kernel/machine/machine.h"
 #include "kernel/message.h"
-#include "kernel/system_table.h"
 #include "kernel/trace.h"
 
 namespace quorin {

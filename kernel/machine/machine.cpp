@@ -1,13 +1,15 @@
 #include "kernel/machine/machine.h"
 
+#include "kernel/machine/tick_decision.h"
+
 #include <ctime>
 
 namespace quorin {
 
-TMachine* ActiveMachine = nullptr;
+TMachine* detail::ActiveMachine = nullptr;
 TMachine* volatile TMachine::Interrupting = nullptr;
 
-void UseMachine(TMachine& machine) { ActiveMachine = &machine; }
+void UseMachine(TMachine& machine) { detail::ActiveMachine = &machine; }
 
 namespace {
 
@@ -77,7 +79,7 @@ QUORIN_SWITCH_SECTION void TMachine::DeliverPending(TFlowPlace place) {
 }
 
 int TMachine::InterruptPathCode(const void** out, int room) {
-  TMachine* m = Interrupting != nullptr ? Interrupting : ActiveMachine;
+  TMachine* m = Interrupting != nullptr ? Interrupting : detail::ActiveMachine;
   if (m == nullptr || room < 5) return 0;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"

@@ -4,8 +4,8 @@
 // heap figures, speaker, Windows and mouse answers, idle halt.
 //
 // The kernel reaches the machine only through TMachine. Two machines exist:
-// TPosixMachine (machine_posix.h), which programs use, and TSimMachine
-// (machine_sim.h), whose time and answers a test controls. What every machine
+// the POSIX machine (PosixMachine() below), which programs use, and
+// TSimMachine (machine_sim.h), whose time and answers a test controls. What every machine
 // shares (the interrupt flag with its pending tick, the vector table, the
 // BIOS tick count and the DOS clock derived from it) lives here, so that
 // both behave the same and the hot paths need no virtual call.
@@ -14,9 +14,23 @@
 #include <cstdint>
 
 #include "kernel/calendar.h"
-#include "kernel/machine/tick_decision.h"
+#include "kernel/detail/inline_state.h"
 
 namespace quorin {
+
+// Where the interrupted flow stood.
+enum class TFlowPlace : uint8_t {
+  // The program's own code, a reentrant runtime routine (memory, string,
+  // maths) called straight from it, or the idle halt.
+  Safe,
+  // Any other code outside the program: it may hold a lock or be halfway
+  // through a change of shared state.
+  Foreign,
+  // The tick's own handler path and the switch routines, or the inside of
+  // another signal handler (its blocked signals and its stack belong to
+  // that moment, not to the flow).
+  Handler,
+};
 
 // Interrupt vectors the kernel takes over: the timer interrupt (08h) and the
 // software interrupts 80h (tick), 81h (yield) and 82h (dispatch).
@@ -140,7 +154,7 @@ class TMachine {
 
   // --- DOS busy word: non-zero while the interrupted flow must not be
   // switched (it stood outside safe code, a busy count is raised, or a test
-  // holds a value). Whether a tick switches is decided by MayTickSwitch. ---
+  // holds a value). Whether a tick switches is the kernel's decision. ---
   uint16_t DosBusy() const {
     return uint16_t(HeldBusy | (Place != TFlowPlace::Safe ? 0x0001 : 0) | (BusyCount != 0 ? 0x0100 : 0));
   }
@@ -206,7 +220,8 @@ class TMachine {
 
  protected:
   // Entry points of the interrupt path the machine runs before interrupts
-  // go off and after they come on again (see TPosixMachine::HandlerPathCode).
+  // go off and after they come on again (the POSIX machine keeps them in the
+  // section its ticks never switch in).
   static int InterruptPathCode(const void** out, int room);
   void EnableInterruptsAt(TFlowPlace place);
   void DeliverPending(TFlowPlace place);
@@ -236,8 +251,17 @@ class TMachine {
 // none was selected KernelInit takes the POSIX machine.
 void UseMachine(TMachine& machine);
 TMachine& DefaultMachine();  // selects the POSIX machine
-extern TMachine* ActiveMachine;
-inline TMachine& Machine() { return ActiveMachine != nullptr ? *ActiveMachine : DefaultMachine(); }
+inline TMachine& Machine() {
+  return detail::ActiveMachine != nullptr ? *detail::ActiveMachine : DefaultMachine();
+}
+
+// The POSIX machine, the one programs run on (see machine_posix.h in the
+// kernel's sources).
+TMachine& PosixMachine();
+// The POSIX machine's mouse answer (ResetMouse) comes from the user
+// interface layer, which knows the terminal: it installs a probe; without
+// one there is no mouse.
+void SetMouseProbe(bool (*probe)());
 
 // Interrupts off for the lifetime of the object; the previous state comes
 // back at its end.

@@ -19,7 +19,6 @@
 #include <cxxabi.h>
 #include <new>
 
-#include "kernel/dispatcher.h"
 #include "kernel/fatal.h"
 #include "kernel/stack.h"
 #include "kernel/switch/tick_signal.h"
@@ -167,8 +166,8 @@ const struct {
     {"printf", Routine(&printf)},
     {"pthread_mutex_lock", Routine(&pthread_mutex_lock)},
     {"pthread_mutex_unlock", Routine(&pthread_mutex_unlock)},
-    {"__cxa_allocate_exception", Routine(&__cxa_allocate_exception)},
-    {"__cxa_throw", Routine(&__cxa_throw)},
+    {"__cxa_allocate_exception", Routine(&abi::__cxa_allocate_exception)},
+    {"__cxa_throw", Routine(&abi::__cxa_throw)},
     {"_Unwind_RaiseException", Routine(&_Unwind_RaiseException)},
 };
 
@@ -227,7 +226,9 @@ TMachine& DefaultMachine() {
   return TheMachine();
 }
 
-TPosixMachine& PosixMachine() { return TheMachine(); }
+TPosixMachine& ThePosixMachine() { return TheMachine(); }
+TMachine& PosixMachine() { return TheMachine(); }
+void SetMouseProbe(bool (*probe)()) { TheMachine().SetMouseProbe(probe); }
 
 namespace {
 
@@ -248,7 +249,7 @@ void TPosixMachine::Shutdown() {
 void TPosixMachine::MapCode() {
   Code.Clear();
   TOwnQuery own;
-  own.Anchor = reinterpret_cast<uintptr_t>(&TimerTick);
+  own.Anchor = reinterpret_cast<uintptr_t>(&UseMachine);
   own.Map = &Code;
   dl_iterate_phdr(&FindOwnText, &own);
   Code.SetHandlerPath(TCodeRange{reinterpret_cast<uintptr_t>(__start_quorin_switch),

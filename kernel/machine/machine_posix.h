@@ -1,5 +1,6 @@
 #pragma once
-// The POSIX machine: the machine programs run on.
+// The POSIX machine: the machine programs run on. Internal to the kernel
+// (not installed): programs reach it as PosixMachine() (machine.h).
 //
 // Interval timer: a POSIX timer on CLOCK_MONOTONIC whose period is
 // divisor / 1193180 s. It delivers the real-time signal SIGRTMIN + 2 to the
@@ -13,7 +14,7 @@
 // kernel may switch right there.
 //
 // Where a tick found the flow (the answer MayTickSwitch takes, in
-// kernel/tick_decision.h): Safe in the program's own code (the main
+// kernel/machine/tick_decision.h): Safe in the program's own code (the main
 // executable's text, and the kernel's module if it is a shared library), in
 // a reentrant memory, string or maths routine of the runtime that own code
 // called (its caller found exactly from the routine's unwind table), and in
@@ -47,6 +48,7 @@
 #include <ctime>
 
 #include "kernel/machine/machine.h"
+#include "kernel/machine/tick_decision.h"
 
 namespace quorin {
 
@@ -70,8 +72,7 @@ class TPosixMachine final : public TMachine {
   TRtcTime ReadRtcTime() override;
   TRtcDate ReadRtcDate() override;
   bool WindowsEnhanced() override { return !FastTimer; }
-  // The mouse answer comes from the user interface layer, which knows the
-  // terminal: it installs a probe; without one there is no mouse.
+  // The probe SetMouseProbe installed answers; without one, no mouse.
   bool ResetMouse() override { return MouseProbe != nullptr && MouseProbe(); }
   void SetMouseProbe(bool (*probe)()) { MouseProbe = probe; }
   uint32_t HeapFree() override;
@@ -120,6 +121,7 @@ class TPosixMachine final : public TMachine {
   bool (*MouseProbe)() = nullptr;
 };
 
-TPosixMachine& PosixMachine();
+// The POSIX machine as itself (PosixMachine() is the same as a TMachine).
+TPosixMachine& ThePosixMachine();
 
 }  // namespace quorin

@@ -22,25 +22,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kernel/machine/machine.h"
+
 // Code of the timer interrupt path, the decision and the switch routines: a
 // tick that lands in this section never switches and counts nothing.
 #define QUORIN_SWITCH_SECTION __attribute__((section("quorin_switch")))
 
 namespace quorin {
-
-// Where the interrupted flow stood.
-enum class TFlowPlace : uint8_t {
-  // The program's own code, a reentrant runtime routine (memory, string,
-  // maths) called straight from it, or the idle halt.
-  Safe,
-  // Any other code outside the program: it may hold a lock or be halfway
-  // through a change of shared state.
-  Foreign,
-  // The tick's own handler path and the switch routines, or the inside of
-  // another signal handler (its blocked signals and its stack belong to
-  // that moment, not to the flow).
-  Handler,
-};
 
 enum class TTickAnswer : uint8_t {
   Switch,  // the tick may switch right here

@@ -4,13 +4,13 @@
 
 #include <cerrno>
 
-#include "kernel/switch/context.h"
-#include "kernel/dispatcher.h"
 #include "kernel/fatal.h"
 #include "kernel/machine/machine.h"
 #include "kernel/switch/switch_stacks.h"
 
 namespace quorin {
+
+void* MainContext = nullptr;
 
 namespace switch_state {
 
@@ -52,14 +52,14 @@ void SwitchContext(TProcess* from, bool abandoned, TProcess* to, bool start) {
   // The contracts every caller must keep; a broken one would corrupt a
   // stack long before anything showed.
   if (Machine().InterruptsEnabled()) Panic("SwitchContext called with interrupts enabled");
-  if (!abandoned && from != CurrentProcess) Panic("SwitchContext: the context to leave is not the running one");
+  if (!abandoned && from != detail::CurrentProcess) Panic("SwitchContext: the context to leave is not the running one");
   if (start && (to == nullptr || !to->Stack.Allocated())) Panic("SwitchContext: starting a process without a stack");
   if (!start && !abandoned) {
     ResumeContext(from, to);
     return;
   }
   if (!start && to != nullptr && to->SavedSP == nullptr && to != from) Panic(kResumingUnstarted);
-  CurrentProcess = to;
+  detail::CurrentProcess = to;
   // Starting the running process afresh abandons its present context.
   const bool dying = abandoned || (start && to == from);
   void** save = dying ? &AbandonedSP : (from != nullptr ? &from->SavedSP : &MainContext);

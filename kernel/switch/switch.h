@@ -1,7 +1,6 @@
 #pragma once
 // Switching between contexts: the mechanics under the dispatcher's choice.
 // Everything here runs with interrupts off.
-#include "kernel/dispatcher.h"
 #include "kernel/fatal.h"
 #include "kernel/process.h"
 #include "kernel/stack.h"
@@ -22,13 +21,14 @@ void SwitchContext(TProcess* from, bool abandoned, TProcess* to, bool start);
 inline constexpr char kResumingUnstarted[] = "SwitchContext: resuming a process that was never started";
 
 // SwitchContext(from, false, to, false) for a caller whose own code keeps
-// two of its contracts: interrupts are off and `from` is CurrentProcess.
+// two of its contracts: interrupts are off and `from` is the current
+// process.
 // Those two are not checked again here; the third a resume can break (`to`
 // was never started) is.
 inline void ResumeContext(TProcess* from, TProcess* to) {
   if (to != nullptr && to->SavedSP == nullptr && to != from) [[unlikely]]
     Panic(kResumingUnstarted);
-  CurrentProcess = to;
+  detail::CurrentProcess = to;
   if (to == from) return;
   switch_state::SwitchStacks(from != nullptr ? &from->SavedSP : &MainContext, to != nullptr ? to->SavedSP : MainContext,
                              to, false);

@@ -19,7 +19,9 @@
 
 namespace quorin {
 
-extern void* MainContext;  // kernel/dispatcher.h
+// The UI context's saved position while it is switched out (a process
+// keeps its own in SavedSP).
+extern void* MainContext;
 
 namespace switch_state {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kernel/sim_fixture.h"
+#include "kernel/core/clock.h"
 #include "app/clock_view.h"
 #include "app/heap_view.h"
 #include "app/rate_view.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "kernel/machine/machine_posix.h"
+#include "kernel/machine/machine.h"
 #include "app/demo_app.h"
 #include "tv/platform/input.h"
 #include "tv/platform/terminal_driver.h"
@@ -62,7 +62,7 @@ int main() {
     return 1;
   }
   tv::SetScreenDriver(terminal.get());
-  quorin::PosixMachine().SetMouseProbe(&TerminalHasMouse);
+  quorin::SetMouseProbe(&TerminalHasMouse);
   {
     std::unique_ptr<quorin::TDemoApp> app = quorin::NewApp<quorin::TDemoApp>();
     if (app != nullptr) {

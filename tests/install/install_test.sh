@@ -3,7 +3,7 @@
 # uses it as an outside project would: the example built and run through
 # the CMake package and through pkg-config, every public header compiled on
 # its own, and no name of the framework or the demonstration program in
-# them.
+# them, and none of the kernel's inner state.
 #   install_test.sh <build dir> <source dir>
 set -euo pipefail
 build=$(realpath "$1")
@@ -52,6 +52,28 @@ echo "-- no framework or program names"
 pattern='tv/|shell/|systable/|demos/|namespace tv|tv::|TView|TEvent|TWindow|TApplication|TProgram|TMultiApp|TDemoApp|Term_|Heap View|System Table|\.\.\.Mouse|\.\.\.Keyboard'
 if grep -rnE "$pattern" "$headers"; then
   echo "FAIL: a public header names the framework or the program"
+  exit 1
+fi
+echo "-- no inner state"
+# The kernel's inside lives in headers that are not installed: the
+# dispatcher's and the clock's state, the sleep clock and the choosable set,
+# the switch, the tick's decision and code map, and the POSIX machine.
+inner='NextIndex|MainContext|SliceTicks|SliceCount|ScanCount|ScanTimes|LastTickByte|SwitchMode|DueTickCounted'
+inner+='|SecondMs|TicksThisSecond|LastClockSecond|LastClockStamp|ClockResync|StartTimeOfDay|SpeedFigure'
+inner+='|SavedTimerHandler|TimerHz|DelayClock|RunSetStale|MessageCount|ChargeTicks|TimerTick|RetryTick'
+inner+='|YieldEntry|ChooseNext|PollTick|QuorinSwitch|SwitchStacks|TickSignalClosed|QUORIN_SWITCH_SECTION'
+inner+='|MayTickSwitch|TCodeMap|TFrameRule|TPosixMachine|OnTimerSignal|HandlerPathCode'
+if grep -rnwE "$inner" "$headers"; then
+  echo "FAIL: a public header names the kernel's inner state"
+  exit 1
+fi
+for d in core switch; do
+  if [ -e "$headers/$d" ]; then echo "FAIL: kernel/$d is installed"; exit 1; fi
+done
+# A variable of the kernel is declared only where the inline calls need it
+# (kernel/detail/), but for the system table itself.
+if grep -rnE '^\s*extern [^"]' "$headers" | grep -v "^$headers/detail/" | grep -v 'TSystemTable\* SystemTable;'; then
+  echo "FAIL: a public header outside kernel/detail declares kernel state"
   exit 1
 fi
 echo "install test passed"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sim_fixture.h"
+#include "kernel/core/system_table.h"
 
 namespace quorin::test {
 namespace {
@@ -36,7 +37,7 @@ class ChoosableSet : public SimKernel {
   void CheckAgainstScan(int step) {
     TInterruptsOff off;
     for (int16_t from = -1; from <= SystemTable->Count(); ++from)
-      ASSERT_EQ(SystemTable->FirstChoosable(from), ScanFirst(from)) << "step " << step << " from " << from;
+      ASSERT_EQ(FirstChoosable(*SystemTable, from), ScanFirst(from)) << "step " << step << " from " << from;
     for (int16_t i = 0; i < SystemTable->Count(); ++i) {
       const TProcess* p = SystemTable->At(i);
       ASSERT_EQ(int16_t(p->Delay), Countdown[p]) << "step " << step << " " << p->Name.get();
@@ -137,7 +138,7 @@ TEST_F(ChoosableSet, SleeperBecomesChoosableAtTheTickItsDelayRunsOut) {
     EXPECT_EQ(int16_t(a->Delay), tick < 3 ? 3 - tick : 0) << tick;
     EXPECT_EQ(int16_t(b->Delay), tick < 5 ? 5 - tick : 0) << tick;
     const int16_t want = tick >= 3 ? 0 : tick >= 5 ? 1 : 2;
-    EXPECT_EQ(SystemTable->FirstChoosable(0), want) << tick;
+    EXPECT_EQ(FirstChoosable(*SystemTable, 0), want) << tick;
     CountDelayTick();
   }
 }

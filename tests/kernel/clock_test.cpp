@@ -1,6 +1,8 @@
 // Timer programming, the kernel clock, waits and the stop, on the simulated
 // machine.
 #include "sim_fixture.h"
+#include "kernel/core/dispatcher.h"
+#include "kernel/core/clock.h"
 
 namespace quorin::test {
 namespace {

@@ -264,14 +264,14 @@ TEST_F(ControlByName, ALiteralNameMatchesOnlyTheWholeName) {
   TProcess& pongo = *Boxed("Pongo", 20);
   const TProcess& fifteen = *Boxed("Fifteen-letters", 30);
   Yield();
-  EXPECT_TRUE(NamedAs(pong, "Pong"));
-  EXPECT_FALSE(NamedAs(pong, "Pon"));
-  EXPECT_FALSE(NamedAs(pong, "Pongo"));
-  EXPECT_FALSE(NamedAs(pong, "Ponk"));
-  EXPECT_FALSE(NamedAs(pong, "Sixteen-letters!"));
-  EXPECT_TRUE(NamedAs(fifteen, "Fifteen-letters"));
-  EXPECT_FALSE(NamedAs(fifteen, "Fifteen-letter"));
-  EXPECT_FALSE(NamedAs(fifteen, "Fifteen-letters!"));
+  EXPECT_TRUE(detail::NamedAs(pong, "Pong"));
+  EXPECT_FALSE(detail::NamedAs(pong, "Pon"));
+  EXPECT_FALSE(detail::NamedAs(pong, "Pongo"));
+  EXPECT_FALSE(detail::NamedAs(pong, "Ponk"));
+  EXPECT_FALSE(detail::NamedAs(pong, "Sixteen-letters!"));
+  EXPECT_TRUE(detail::NamedAs(fifteen, "Fifteen-letters"));
+  EXPECT_FALSE(detail::NamedAs(fifteen, "Fifteen-letter"));
+  EXPECT_FALSE(detail::NamedAs(fifteen, "Fifteen-letters!"));
   KernelResult sent[3] = {-1, -1, -1};
   TMessage* m = new TMessage(nullptr, 0, true);
   Run(caller, [&] {
@@ -355,7 +355,7 @@ TEST_F(Priorities, GetPriorityResolvesCurrentOrNamed) {
   Spawn("P", 123, &Idle);
   TAgent& caller = Agent("Caller", 77);
   EXPECT_EQ(GetPriority("P"), 123);
-  EXPECT_EQ(GetPriority(""), NoPriority);
+  EXPECT_EQ(GetPriority(""), kNoPriority);
   EXPECT_EQ(GetPriority("Nobody"), 32768);
   uint16_t own = 0;
   Run(caller, [&] {

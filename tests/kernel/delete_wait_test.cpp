@@ -97,7 +97,7 @@ TEST_F(DeleteWhileWaiting, OtherFlowsFindItGoneAndTheFirstDeleteCompletes) {
     EXPECT_EQ(c.Call("Slow"), krProcessNotFound);
   }
   EXPECT_EQ(SuspendProcess("Slow", 100), krProcessNotFound);
-  EXPECT_EQ(GetPriority("Slow"), NoPriority);
+  EXPECT_EQ(GetPriority("Slow"), kNoPriority);
   SetPriority("Slow", 5);
   ChangePriority("Slow", -5);
   EXPECT_EQ(Log.Entered, 1);
@@ -113,7 +113,7 @@ TEST_F(DeleteWhileWaiting, OtherFlowsFindItGoneAndTheFirstDeleteCompletes) {
 
   ASSERT_TRUE(YieldUntilDone(deleter));
   EXPECT_EQ(first, krOk);
-  EXPECT_EQ(seenByDeleter, NoPriority);
+  EXPECT_EQ(seenByDeleter, kNoPriority);
   EXPECT_EQ(Log.Entered, 1);
   EXPECT_EQ(Log.Destroyed, 1);
   EXPECT_EQ(FindProcess("Slow"), nullptr);

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "sim_fixture.h"
+#include "kernel/core/dispatcher.h"
+#include "kernel/core/clock.h"
 
 namespace quorin::test {
 namespace {

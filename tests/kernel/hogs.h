@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "kernel/core/dispatcher.h"
 #include "kernel/kernel.h"
 #include "kernel/machine/machine_posix.h"
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "sim_fixture.h"
+#include "kernel/core/dispatcher.h"
 
 namespace quorin::test {
 namespace {

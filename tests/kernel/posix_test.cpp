@@ -14,6 +14,7 @@
 #include <ctime>
 #include <string>
 
+#include "kernel/core/dispatcher.h"
 #include "kernel/kernel.h"
 #include "kernel/machine/machine_posix.h"
 #include "kernel/machine/machine_sim.h"
@@ -403,7 +404,7 @@ TEST_F(PosixKernel, ProcessesUsingTheRuntimeUnderFastTicksRunCleanly) {
 }
 
 TEST_F(PosixKernel, HandlerPathLiesInTheSwitchSectionAndTheCodeMapKnowsTheRuntime) {
-  TPosixMachine& m = PosixMachine();
+  TPosixMachine& m = ThePosixMachine();
   m.Open();
   const void* code[32];
   const int n = TPosixMachine::HandlerPathCode(code, 32);
@@ -556,7 +557,7 @@ TEST_F(PosixKernel, EachMachineCountsOnlyTheTicksOfItsOwnTimer) {
 
 TEST_F(PosixKernel, TimerSignalsFromAnyoneButTheMachinesTimersAreIgnored) {
   KernelInit(smReal, 100);
-  const int signal = PosixMachine().TimerSignal();
+  const int signal = ThePosixMachine().TimerSignal();
   const uint32_t bios = Machine().BiosTicks();
   const int64_t start = MonotonicMs();
   const int32_t startNow = NowMs();
@@ -603,7 +604,7 @@ std::atomic<uint64_t> HogSteps{0};
 bool TimerSignalBlocked() {
   sigset_t now;
   pthread_sigmask(SIG_BLOCK, nullptr, &now);
-  return sigismember(&now, PosixMachine().TimerSignal()) == 1;
+  return sigismember(&now, ThePosixMachine().TimerSignal()) == 1;
 }
 
 // Opens the signal the UI context held while the flood was queued: every
@@ -613,7 +614,7 @@ void TakesTheFlood() {
   while (!FloodQueued.load()) Yield();
   sigset_t timer;
   sigemptyset(&timer);
-  sigaddset(&timer, PosixMachine().TimerSignal());
+  sigaddset(&timer, ThePosixMachine().TimerSignal());
   pthread_sigmask(SIG_UNBLOCK, &timer, nullptr);
   FloodTaken = true;
   for (;;) Sleep(0);
@@ -642,7 +643,7 @@ void HogsOwnCode() {
 // pre-emption works on, every switched-to flow running with the signal open.
 TEST_F(PosixKernel, AFloodOfQueuedTimerSignalsFromAnotherProcessIsTakenOneByOne) {
   KernelInit(smReal, 100);
-  const int signal = PosixMachine().TimerSignal();
+  const int signal = ThePosixMachine().TimerSignal();
   FloodQueued = false;
   FloodTaken = false;
   SleeperWakes = 0;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "sim_fixture.h"
+#include "kernel/core/dispatcher.h"
 
 namespace quorin::test {
 namespace {

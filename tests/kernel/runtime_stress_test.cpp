@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/core/dispatcher.h"
 #include "kernel/kernel.h"
 #include "kernel/machine/machine_posix.h"
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "kernel/core/message.h"
 #include "kernel/kernel.h"
 #include "kernel/machine/machine_posix.h"
 

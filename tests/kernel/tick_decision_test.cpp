@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "kernel/machine/tick_decision.h"
 #include "kernel/switch/switch.h"
+#include "kernel/core/dispatcher.h"
+#include "kernel/core/clock.h"
 #include "sim_fixture.h"
 
 namespace quorin::test {

@@ -1,0 +1,55 @@
+#pragma once
+// The inside of the clock: the state that keeps the kernel clock in step
+// with the real-time clock, and the steps of the start.
+#include <cstdint>
+
+#include "kernel/calendar.h"
+#include "kernel/clock.h"
+#include "kernel/machine/machine.h"
+
+namespace quorin {
+
+// The rate and divisor used under Windows, and the longest scan ring.
+constexpr uint16_t kWindowsTimerHz = 18;
+constexpr uint16_t kWindowsDivisor = 0xFFFF;
+constexpr int32_t kMaxScanTimesLen = 8000;
+
+// The clock's state, set up by KernelInit; the tick and the poll change it
+// with interrupts off.
+extern uint16_t TimerHz;         // 0 before KernelInit
+extern uint16_t TimerDivisor;    // base divisor for TimerHz; never corrected
+extern int32_t SecondMs;         // kernel clock at the last clock-second boundary
+extern int16_t TicksThisSecond;  // ticks since then, less TimerHz per boundary
+extern uint8_t LastClockSecond;  // the real-time clock's second at that boundary
+extern int64_t LastClockStamp;   // the real-time clock at the last boundary (ReadClockStamp)
+extern bool ClockResync;         // ticks were lost: the next boundary drops a shortfall too
+extern int32_t StartTimeOfDay;   // ms since midnight at the start, whole seconds
+// Loops of the machine's speed measure in one standard tick (CalibrateSpeed),
+// the rate a KernelInit without one takes.
+extern uint16_t SpeedFigure;
+// The timer handler found at the start, which every tick calls first.
+extern THandler SavedTimerHandler;
+
+// The machine's speed figure: its tick loop's count, scaled to a rate.
+uint16_t CalibrateSpeed();
+// Waits for the next second of the real-time clock and starts counting the
+// kernel clock from it.
+void SyncSecond();
+// Re-bases the kernel clock at each second of the real-time clock and
+// corrects the timer for the ticks counted too many or too few. Ticks lost
+// while the program did not run are dropped, not made up: the clock then
+// follows the real-time clock at once.
+void TrackSecond();
+// The divisor TrackSecond programs for a tick error (ticks too many > 0).
+uint16_t CorrectedDivisor(uint16_t divisor, int16_t tickError);
+
+// NowMs for callers that have interrupts off already (the dispatcher).
+int32_t NowMsInterruptsOff();
+
+// The real-time clock as seconds since the calendar's day 0 (local time),
+// with the time of day it was read at in `time`.
+int64_t ReadClockStamp(TClockTime& time);
+// Sets the DOS clock from the real-time clock.
+void RestoreDosClock();
+
+}  // namespace quorin

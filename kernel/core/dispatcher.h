@@ -1,0 +1,76 @@
+#pragma once
+// The inside of the dispatcher: its state and its entries. The three
+// entries run with interrupts off: TimerTick (the tick, vectors 08h and
+// 80h), the yield entry (81h) and the dispatch entry (82h).
+#include <cstdint>
+
+#include "kernel/dispatcher.h"
+
+namespace quorin {
+
+using detail::CurrentProcess;
+using detail::MainSwitchLock;
+using detail::SwitchDue;
+
+// Dispatcher state, set up by KernelInit; read and written with interrupts
+// off.
+// The table index where the next choice starts looking: the current
+// process's index + 1 while a process runs, 0 after the UI context's turn.
+extern int16_t NextIndex;
+// The ticks processes get in a row before a tick gives the UI context its
+// turn, and SliceCount the ones left of them.
+extern uint16_t SliceTicks;
+extern uint16_t SliceCount;
+// Scheduler passes (choices made at a tick or at the UI context's Yield),
+// wrapping, and a ring of ScanTimesLen NowMs stamps, one per pass, that
+// GetScanRate turns into passes per second.
+extern uint16_t ScanCount;
+extern int32_t* ScanTimes;
+extern int32_t ScanTimesLen;
+// The low byte of the BIOS tick count at the last poll: a Yield or a poll
+// that sees another value takes the ticks since (PollTick).
+extern uint8_t LastTickByte;
+// smPseudo, smReal or smForce.
+extern uint16_t SwitchMode;
+// The tick that left the switch due (SwitchDue) was already counted against
+// the flow, or was refused under the switch lock and so is not counted at
+// all.
+extern bool DueTickCounted;
+
+// The tick entry (runs with interrupts off, from the timer interrupt). What
+// it may do is MayTickSwitch's answer (kernel/machine/tick_decision.h).
+void TimerTick();
+// Makes the switch a refused tick left due (SwitchDue), as that tick would
+// have: called by UnlockSwitch, interrupts off, when the caller's count fell
+// to 0 with interrupts enabled before, so the caller is at a point where
+// switching is safe. Does nothing when no switch is due or the machine's
+// busy count is raised.
+void TakeDueSwitch();
+// The retry entry (the machine's retry interrupt, armed by a deferred tick):
+// makes the due switch when the interrupted flow now stands where it may
+// switch, else asks for another retry.
+void RetryTick();
+// The yield and dispatch entries behind Yield and DispatchNext.
+void YieldEntry();
+void DispatchNextEntry();
+
+enum class TChoiceKind : uint8_t { None, Resume, Start };
+// What a choice found: a process to resume or to start, or none (the UI
+// context runs).
+struct TChoice {
+  TChoiceKind Kind = TChoiceKind::None;
+  TProcess* Process = nullptr;
+};
+// The first runnable or restarting entry from NextIndex on. Interrupts off.
+TChoice ChooseNext();
+
+// Re-establishes NextIndex as the current process's index + 1 (nothing in
+// the UI context). Every change of the table's order made while a process
+// is current ends with it. Interrupts off or the switch lock held.
+void FollowCurrentProcess();
+
+// Counts a tick per observed change of the BIOS tick count (Pseudo mode)
+// and keeps the kernel clock in step. Interrupts off.
+void PollTick();
+
+}  // namespace quorin
