@@ -17,6 +17,7 @@
 #include "systable/system_table_window.h"
 #include "tv/desktop.h"
 #include "tv/menu_view.h"
+#include "tv/status_line.h"
 #include "tv/window.h"
 
 namespace quorin {
@@ -82,6 +83,7 @@ bool TDemoApp::Init() {
     v->GrowMode = tv::gfGrowAll;
     Insert(v);
   }
+  FitIndicators();
   TProcess* heap = NewProcess<TProcess>(kHeapViewName, true, kHeapViewPriority, 0, 0,
                                         BytesToParas(kHeapViewStackBytes), &HeapViewProc, HeapView);
   if (heap != nullptr && StartProcess(heap) != krOk) delete heap;
@@ -132,6 +134,23 @@ void TDemoApp::Idle() {
   ModeView->SetValue(GetTimerHz());
   ScanView->SetValue(GetScanRate());
   ClockView->Update();
+}
+
+void TDemoApp::ChangeBounds(const tv::TRect& bounds) {
+  TMultiApp::ChangeBounds(bounds);
+  FitIndicators();
+}
+
+void TDemoApp::FitIndicators() {
+  if (ModeView == nullptr) return;
+  const int items = StatusLine != nullptr ? StatusLine->ItemsWidth() : 0;
+  for (tv::TView* v : {static_cast<tv::TView*>(ModeView), static_cast<tv::TView*>(ScanView),
+                       static_cast<tv::TView*>(HeapView)}) {
+    if (v->Origin.X >= items)
+      v->Show();
+    else
+      v->Hide();
+  }
 }
 
 void TDemoApp::OpenSystemTable() {

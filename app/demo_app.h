@@ -36,6 +36,12 @@ class TDemoApp : public TMultiApp {
   void HandleEvent(tv::TEvent& event) override;
   // TMultiApp's idle step, then the mode and scan figures and the clock.
   void Idle() override;
+  // Follows a new screen size, then FitIndicators.
+  void ChangeBounds(const tv::TRect& bounds) override;
+  // Shows each indicator of the status line that lies wholly to the right
+  // of the status line's items and hides the others: on a narrow screen the
+  // indicators give way, the items ("Alt-X Exit") stay readable.
+  void FitIndicators();
   // The mode and rate of Kernel: by default the Real mode at 100 Hz.
   bool SetupKernel() override;
 

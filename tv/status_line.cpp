@@ -62,6 +62,14 @@ int TStatusLine::ItemAt(int x) const {
   return -1;
 }
 
+int TStatusLine::ItemsWidth() const {
+  int width = 0;
+  if (Items_ != nullptr)
+    for (const TStatusItem& item : *Items_)
+      if (!item.Text.empty()) width += CStrLen(item.Text) + 2;
+  return width;
+}
+
 bool TStatusLine::Issues(uint16_t command) const {
   if (Items_ == nullptr) return false;
   for (const TStatusItem& item : *Items_)

@@ -41,6 +41,8 @@ class TStatusLine : public TView {
   void Update();
   // The visible item at a column, or -1.
   int ItemAt(int x) const;
+  // Columns the visible items take from the left edge.
+  int ItemsWidth() const;
   // Whether an item shown now (or a hidden key) issues command.
   bool Issues(uint16_t command) const;
 

@@ -110,6 +110,30 @@ TEST_F(ProcWindowTest, GrowingBackRestoresTheLayoutAndTheIndicators) {
   EXPECT_EQ(row.find("Mem="), max - 13) << row;
 }
 
+// On a narrow screen the indicators give way to the status line's item:
+// "Alt-X Exit" stays readable, each indicator shows only where it fits
+// whole to its right, and all come back when the screen grows.
+TEST_F(ProcWindowTest, NarrowScreensKeepTheExitHintAndDropIndicatorsThatDoNotFit) {
+  ASSERT_NE(Build(), nullptr);
+  RunMs(300);
+  const struct {
+    int Width;
+    bool Mode, Scan, Heap;
+  } cases[] = {{80, true, true, true}, {40, true, false, false}, {20, false, false, false},
+               {80, true, true, true}};
+  for (const auto& c : cases) {
+    Screen.Resize(c.Width, 25);
+    Pump(2);
+    RunMs(100);
+    const std::string row = Screen.Row(24);
+    SCOPED_TRACE(std::to_string(c.Width) + " columns: " + row);
+    EXPECT_EQ(row.substr(0, 12), " Alt-X Exit ");
+    EXPECT_EQ(row.find("Real:") != std::string::npos, c.Mode);
+    EXPECT_EQ(row.find("Scan:") != std::string::npos, c.Scan);
+    EXPECT_EQ(row.find("Mem=") != std::string::npos, c.Heap);
+  }
+}
+
 TEST_F(ProcWindowTest, WindowsMadeOnATinyScreenShowWhenItGrows) {
   ASSERT_NE(Build(), nullptr);
   RunMs(300);
