@@ -72,13 +72,13 @@ class TAboutWindow : public tv::TDialog {
   // Hiding, hides one shown), redraws Body, and returns the new Hiding.
   bool StepText();
 
-  std::string ProcName;
-  tv::TStaticText* Body = nullptr;
+  std::string ProcName;  // the process the window belongs to
+  tv::TStaticText* Body = nullptr;  // shows DisplayText
   // The text with every character of code 32 or more not shown replaced by
   // ".": the centring and line codes always stay.
   char Display[kAboutLength];
   std::bitset<kAboutLength> Shown;  // position i is character i + 1
-  bool Hiding = false;
+  bool Hiding = false;  // the steps hide characters (else they reveal them)
 
   std::string_view DisplayText() const { return std::string_view(Display, kAboutLength); }
 };

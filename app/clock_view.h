@@ -22,12 +22,15 @@ class TClockView : public tv::TView {
   // redraw (in either direction).
   virtual void Update();
 
+  // Milliseconds since midnight at the kernel's start.
   int32_t DayOffset = 0;
+  // NowMs at the last redraw.
   int32_t LastUpdate = 0;
   // Kernel time at the last redraw, counted on from the steps between
   // redraws: equal to LastUpdate until the 32-bit kernel clock wraps (after
   // about 24.8 days), right beyond it.
   int64_t Elapsed = 0;
+  // What the view shows; empty until the first update.
   std::string Text;
 };
 

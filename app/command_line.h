@@ -27,10 +27,10 @@ struct TCommandLine {
   std::string Error;
 };
 
-// Reads argv[1..argc-1]. Options: --mode real|pseudo|force, --hz N
-// (the kernel's kMinTimerHz..kMaxTimerHz), each also as --mode=VALUE; --help, --version. Read from left
-// to right: a repeated option's last value counts, and the first --help,
-// --version or fault ends the reading.
+// Reads argv[1..argc-1]. Options: --mode real|pseudo|force, --hz N (the
+// kernel's kMinTimerHz..kMaxTimerHz), each also as --mode=VALUE; --help,
+// --version. Read from left to right: a repeated option's last value
+// counts, and the first --help, --version or fault ends the reading.
 TCommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // The text --help prints (several lines, ending in a newline).

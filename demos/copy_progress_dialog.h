@@ -45,12 +45,12 @@ class TCopyProgressDialog : public tv::TDialog {
   // Wider than the classic 32 bits, so that inputs of 2 GiB and more still
   // show a sensible bar.
   int64_t Total = 0;
-  int64_t Position = 0;
-  int64_t Step = 1;
-  int64_t SinceDraw = 0;
+  int64_t Position = 0;   // bytes copied in this pass
+  int64_t Step = 1;       // bytes per bar cell (at least 1)
+  int64_t SinceDraw = 0;  // bytes copied since the bar was last drawn
   tv::TStaticText* BarText = nullptr;
-  tv::TStaticText* FileText = nullptr;
-  std::string ProcName;
+  tv::TStaticText* FileText = nullptr;  // the input file's name
+  std::string ProcName;   // the copy process the dialog belongs to
 };
 
 }  // namespace quorin

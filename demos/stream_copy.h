@@ -48,10 +48,13 @@ class TStreamCopyProcess : public TProcess {
   void DisposeStreams();
 };
 
+// Stream copies launched so far; the next is "Stream copy # " StreamCopyCount
+// + 1.
 extern uint16_t StreamCopyCount;
 
 // The launcher, in the UI context.
 void StartStreamCopy();
+// The body.
 [[noreturn]] void StreamCopyProc();
 
 }  // namespace quorin

@@ -50,12 +50,14 @@ class TTextCopyProcess : public TTermProcess {
   void CloseFiles();
 };
 
+// Text copies launched so far; the next is "Text copy # " TextCopyCount + 1.
 extern uint16_t TextCopyCount;
 // (0,0)-(38,10) at start, moved by (2,2) before every launch.
 extern tv::TRect TextCopyBounds;
 
 // The launcher, in the UI context.
 void StartTextCopy();
+// The body.
 [[noreturn]] void TextCopyProc();
 
 }  // namespace quorin

@@ -55,9 +55,14 @@ class TMultiApp : public tv::TApplication {
   // for the Real mode at 100 Hz.
   virtual bool SetupKernel();
 
+  // True while Init runs: GetEvent, PutEvent and Idle are the framework's
+  // own (devices polled directly, no queue, no kernel).
   bool Direct = false;
   std::unique_ptr<TEventQueue> Queue;
+  // True while a dialog request is being carried out; further ones wait.
   bool DialogBusy = false;
+  // The switching mode (smPseudo, smReal, smForce) and the timer rate in Hz
+  // that Init hands to KernelInit.
   uint16_t KernelMode = 0;
   uint16_t TickRate = 0;
 
