@@ -6,6 +6,7 @@
 #include "kernel/control.h"
 #include "shell/app_commands.h"
 #include "tv/button.h"
+#include "tv/platform/cp437.h"
 #include "tv/static_text.h"
 #include "tv/view_flags.h"
 #include "tv/window.h"
@@ -66,8 +67,9 @@ void TCopyProgressDialog::StartProgress(int64_t total, std::string_view fileName
   Step = StepFor(total);
   SinceDraw = 0;
   if (FileText->Text.empty()) {
+    // The name's bytes shown as its characters.
     std::string text(1, tv::kCenterChar);
-    text.append(fileName);
+    text.append(tv::TextToCells(fileName));
     FileText->SetText(text);
     FileText->DrawView();
   }

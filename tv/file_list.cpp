@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tv/group.h"
+#include "tv/platform/cp437.h"
 #include "tv/scroll_bar.h"
 
 namespace tv {
@@ -22,8 +23,9 @@ const TDirEntry* TFileList::FocusedEntry() const {
 }
 
 void TFileList::GetText(std::string& dest, int item, int) {
+  // Shown as its characters; the entry keeps the name's own bytes.
   const TDirEntry& e = Entries_[size_t(item)];
-  dest = e.Name;
+  dest = TextToCells(e.Name);
   if (e.IsDirectory) dest += '/';
 }
 
@@ -42,7 +44,7 @@ std::string DescribeEntry(const TDirEntry& entry, int width) {
   // Name in the first 16 columns, then the size right-aligned in 10, then
   // the date and the time, each after one blank: 45 columns, the room the
   // file dialog's information line has.
-  std::string row = entry.Name.substr(0, 16);
+  std::string row = TextToCells(entry.Name).substr(0, 16);
   row.resize(16, ' ');
   char tail[64];
   TFileTime t = LocalFileTime(entry.Time);
@@ -68,7 +70,8 @@ void TFileInfoPane::Draw() {
     int room = Size.X - 2;
     if (y == 0 && room > 0) {
       // A long path keeps its end, where the directory's own name is.
-      std::string_view p = Path;
+      const std::string cells = TextToCells(Path);
+      std::string_view p = cells;
       if (int(p.size()) > room) p = p.substr(p.size() - size_t(room));
       b.MoveStr(1, p, color);
     } else if (y == 1 && List != nullptr && List->FocusedEntry() != nullptr && room > 0) {

@@ -7,6 +7,7 @@
 
 #include "tv/group.h"
 #include "tv/input_line.h"
+#include "tv/platform/cp437.h"
 #include "tv/scroll_bar.h"
 
 namespace tv {
@@ -104,7 +105,7 @@ THistoryViewer::THistoryViewer(const TRect& bounds, TScrollBar* hScrollBar,
 TPalette THistoryViewer::GetPalette() const { return cpHistoryViewer; }
 
 void THistoryViewer::GetText(std::string& dest, int item, int) {
-  dest.assign(HistoryStr(HistoryId, item));
+  dest = TextToCells(HistoryStr(HistoryId, item));
 }
 
 void THistoryViewer::SelectItem(int) { EndModal(cmOK); }

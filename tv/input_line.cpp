@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tv/platform/cp437.h"
+
 namespace tv {
 
 namespace {
@@ -16,26 +18,46 @@ TInputLine::TInputLine(const TRect& bounds, int maxLen) : TView(bounds), MaxLen(
 
 TPalette TInputLine::GetPalette() const { return cpInputLine; }
 
+int TInputLine::Chars(int from, int to) const {
+  int n = 0;
+  for (int p = from; p < to; p += int(CharSize(Data, size_t(p)))) ++n;
+  return n;
+}
+
+int TInputLine::Advance(int from, int n) const {
+  int p = from;
+  if (n >= 0) {
+    for (; n > 0 && p < int(Data.size()); --n) p += int(CharSize(Data, size_t(p)));
+  } else {
+    for (; n < 0 && p > 0; ++n) p = int(PrevCharStart(Data, size_t(p)));
+  }
+  return p;
+}
+
 void TInputLine::Draw() {
   uint8_t color = MapColor((State & sfFocused) ? 2 : 1);
   int room = std::max(0, Size.X - 2);
   TDrawBuffer b;
   b.MoveChar(0, ' ', color, Size.X);
-  if (FirstPos < int(Data.size()))
-    b.MoveStr(1, std::string_view(Data).substr(size_t(FirstPos), size_t(room)), color);
+  // One cell per character, from the first one in view.
+  const std::string cells = FirstPos < int(Data.size()) ? TextToCells(std::string_view(Data).substr(size_t(FirstPos)))
+                                                        : std::string();
+  b.MoveStr(1, std::string_view(cells).substr(0, size_t(room)), color);
   if (FirstPos > 0) b.MoveChar(0, kLeftArrow, MapColor(4), 1);
-  if (int(Data.size()) - FirstPos > room) b.MoveChar(Size.X - 1, kRightArrow, MapColor(4), 1);
-  if (State & sfFocused) {
-    int left = std::max(0, SelStart - FirstPos), right = std::min(room, SelEnd - FirstPos);
+  if (int(cells.size()) > room) b.MoveChar(Size.X - 1, kRightArrow, MapColor(4), 1);
+  if ((State & sfFocused) && SelStart < SelEnd) {
+    const int left = SelStart > FirstPos ? Chars(FirstPos, SelStart) : 0;
+    const int right = std::min(room, SelEnd > FirstPos ? Chars(FirstPos, SelEnd) : 0);
     for (int x = left; x < right; ++x) b.PutAttribute(x + 1, MapColor(3));
   }
   WriteLine(0, 0, Size.X, Size.Y, b);
-  SetCursor(CurPos - FirstPos + 1, 0);
+  SetCursor(Chars(FirstPos, CurPos) + 1, 0);
 }
 
 void TInputLine::KeepCursorInView() {
   if (FirstPos > CurPos) FirstPos = CurPos;
-  FirstPos = std::max(FirstPos, CurPos - Size.X + 2);
+  const int over = Chars(FirstPos, CurPos) - std::max(0, Size.X - 2);
+  if (over > 0) FirstPos = Advance(FirstPos, over);
   FirstPos = std::max(FirstPos, 0);
 }
 
@@ -49,7 +71,10 @@ void TInputLine::SelectAll(bool enable) {
 }
 
 void TInputLine::SetText(std::string_view text) {
-  Data.assign(text.substr(0, size_t(MaxLen)));
+  // Cut to MaxLen, but never inside a character.
+  size_t keep = 0;
+  while (keep < text.size() && keep + CharSize(text, keep) <= size_t(MaxLen)) keep += CharSize(text, keep);
+  Data.assign(text.substr(0, keep));
   SelectAll(true);
 }
 
@@ -73,13 +98,12 @@ bool TInputLine::DeleteSelection() {
   return true;
 }
 
-void TInputLine::Type(char c) {
+void TInputLine::Type(std::string_view ch) {
   DeleteSelection();
-  if (Overwriting() && CurPos < int(Data.size())) {
-    Data[size_t(CurPos++)] = c;
-  } else if (int(Data.size()) < MaxLen) {
-    Data.insert(size_t(CurPos++), 1, c);
-  }
+  const size_t replaced = Overwriting() ? CharSize(Data, size_t(CurPos)) : 0;
+  if (Data.size() - replaced + ch.size() > size_t(MaxLen)) return;
+  Data.replace(size_t(CurPos), replaced, ch);
+  CurPos += int(ch.size());
 }
 
 int TInputLine::WordLeft() const {
@@ -96,9 +120,7 @@ int TInputLine::WordRight() const {
   return p;
 }
 
-int TInputLine::ColumnToPos(int x) const {
-  return std::clamp(x - 1 + FirstPos, 0, int(Data.size()));
-}
+int TInputLine::ColumnToPos(int x) const { return Advance(FirstPos, x - 1); }
 
 void TInputLine::HandleEvent(TEvent& event) {
   TView::HandleEvent(event);
@@ -115,8 +137,8 @@ void TInputLine::HandleEvent(TEvent& event) {
     do {
       int x = MakeLocal(event.Mouse.Where).X;
       // Beyond either end the text scrolls one character per repeat.
-      if (event.What == evMouseAuto && x < 1 && FirstPos > 0) --FirstPos;
-      else if (event.What == evMouseAuto && x >= Size.X - 1) ++FirstPos;
+      if (event.What == evMouseAuto && x < 1 && FirstPos > 0) FirstPos = Advance(FirstPos, -1);
+      else if (event.What == evMouseAuto && x >= Size.X - 1) FirstPos = Advance(FirstPos, 1);
       CurPos = ColumnToPos(x);
       SelStart = std::min(anchor, CurPos);
       SelEnd = std::max(anchor, CurPos);
@@ -130,17 +152,21 @@ void TInputLine::HandleEvent(TEvent& event) {
   bool extend = event.KeyDown.Shift & kbShiftState;
   uint16_t key = event.KeyDown.KeyCode;
   switch (key) {
-    case kbLeft: MoveCursor(CurPos - 1, extend); break;
-    case kbRight: MoveCursor(CurPos + 1, extend); break;
+    case kbLeft: MoveCursor(Advance(CurPos, -1), extend); break;
+    case kbRight: MoveCursor(Advance(CurPos, 1), extend); break;
     case kbHome: MoveCursor(0, extend); break;
     case kbEnd: MoveCursor(int(Data.size()), extend); break;
     case kbCtrlLeft: MoveCursor(WordLeft(), extend); break;
     case kbCtrlRight: MoveCursor(WordRight(), extend); break;
     case kbBack:
-      if (!DeleteSelection() && CurPos > 0) Data.erase(size_t(--CurPos), 1);
+      if (!DeleteSelection() && CurPos > 0) {
+        const int start = Advance(CurPos, -1);
+        Data.erase(size_t(start), size_t(CurPos - start));
+        CurPos = start;
+      }
       break;
     case kbDel:
-      if (!DeleteSelection() && CurPos < int(Data.size())) Data.erase(size_t(CurPos), 1);
+      if (!DeleteSelection()) Data.erase(size_t(CurPos), CharSize(Data, size_t(CurPos)));
       break;
     case kbIns: SetState(sfCursorIns, !Overwriting()); break;
     case kbCtrlY:
@@ -150,7 +176,9 @@ void TInputLine::HandleEvent(TEvent& event) {
     default: {
       uint8_t c = event.KeyDown.CharCode();
       if (c < ' ' || (event.KeyDown.Shift & (kbAltShift | kbCtrlShift))) return;
-      Type(char(c));
+      // The terminal's own bytes when the key carries them.
+      const std::string_view text = event.KeyDown.Text();
+      Type(text.empty() ? std::string_view(Cp437ToText(c)) : text);
       break;
     }
   }

@@ -3,6 +3,12 @@
 // the last column show arrows when the text reaches beyond the view; the text
 // scrolls sideways to keep the cursor in sight.
 //
+// The text is the locale's bytes (cp437.h): a typed character goes in as
+// the bytes the terminal sent, and editing moves over, deletes and selects
+// whole characters. Each character takes one column, shown by its code page
+// 437 cell or a stand-in; a byte that is no character of the locale is one
+// character of its own, so any name can be shown and edited.
+//
 // Keys: Left/Right, Home/End move (with Shift they extend the selection);
 // Ctrl+Left/Right move by words; Backspace and Del delete the selection or
 // one character; Ctrl+Y clears the line; Ins switches between inserting and
@@ -43,7 +49,8 @@ class TInputLine : public TView {
 
   std::string Data;
   int MaxLen;
-  // Text positions: the cursor, the first character shown, and the
+  // Text positions, byte offsets into Data, each at the start of a
+  // character (or the end): the cursor, the first character shown, and the
   // selection [SelStart, SelEnd) (empty when they are equal).
   int CurPos = 0, FirstPos = 0, SelStart = 0, SelEnd = 0;
 
@@ -52,7 +59,14 @@ class TInputLine : public TView {
   // the end that stays to the cursor, else it is dropped.
   void MoveCursor(int to, bool extend);
   bool DeleteSelection();
-  void Type(char c);
+  // Puts one character's bytes at the cursor (over the character there
+  // when overwriting); refused when the text would pass MaxLen.
+  void Type(std::string_view ch);
+  // The characters in Data[from, to).
+  int Chars(int from, int to) const;
+  // The offset n characters after `from` (before it when negative), held
+  // within the text.
+  int Advance(int from, int n) const;
   void KeepCursorInView();
   int ColumnToPos(int x) const;
   int WordLeft() const;

@@ -64,7 +64,7 @@ class CopyTest : public ProcWindowTest {
         Screen.PushKey(tv::kbEsc);
         return;
       }
-      for (char c : answer) Screen.PushKey(uint8_t(c));
+      Screen.PushText(answer);
       Screen.PushKey(tv::kbEnter);
     } else if (auto* box = dynamic_cast<tv::TDialog*>(top)) {
       for (int i = 0; i < box->Count(); ++i)

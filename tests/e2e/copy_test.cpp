@@ -273,4 +273,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyFifoE2E,
                          ::testing::Values(FifoCase{"InputWithoutWriter", true}, FifoCase{"OutputWithoutReader", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Names are the locale's bytes: under UTF-8 a name typed with a non-ASCII
+// letter opens that file, and an output so named is made with exactly
+// those bytes.
+TEST_F(CopyE2E, ANameTypedInUtf8OpensAndMakesTheFileOfThatName) {
+  const std::string text = "un caf\xc3\xa9 noir\n";
+  WriteFile(Path("caf\xc3\xa9.txt"), text);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Session->SendKeys({"S-F3"}));
+  ASSERT_TRUE(Answer("Enter input text file", Path("caf\xc3\xa9.txt"))) << Session->Capture();
+  ASSERT_TRUE(Answer("Enter output file name", Path("out_caf\xc3\xa9.txt"))) << Session->Capture();
+  std::string got;
+  for (auto end = std::chrono::steady_clock::now() + 10s; got != text && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(50ms);
+    got = ReadFile(Path("out_caf\xc3\xa9.txt"));
+  }
+  EXPECT_EQ(got, text) << Session->Capture();
+  EXPECT_EQ(Session->Capture().find("Error"), std::string::npos) << Session->Capture();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), {}), 2);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/tv/widget_fixture.h"
 #include "tv/file_list.h"
 #include "tv/input_line.h"
+#include "tv/platform/cp437.h"
 
 namespace tv::test {
 namespace {
@@ -127,6 +128,30 @@ TEST_F(FileDialogTest, ListEnterAndDoubleClickOpenDirectoriesAndChooseFiles) {
   });
   EXPECT_EQ(result, cmFileOpen);
   EXPECT_EQ(name, Path("b.txt"));
+}
+
+// Names are the system's bytes: the list shows them as their characters
+// (a stand-in for a byte that is none) and the name chosen is the bytes.
+TEST_F(FileDialogTest, NamesShowAsTheirCharactersAndAreChosenAsTheirBytes) {
+  Dir.MakeDir("names");
+  Dir.Write("names/caf\xc3\xa9.txt", "");
+  Dir.Write("names/\xff.txt", "");
+  std::string name = Path("names") + "/*.*";
+  uint16_t result = Run(name, {
+      [&] {
+        Show();
+        const std::string screen = Driver->Text(TRect(0, 0, 80, 25));
+        EXPECT_NE(screen.find("caf\x82.txt"), std::string::npos);
+        EXPECT_NE(screen.find(Cp({kStandInCell}) + ".txt"), std::string::npos);
+        Keys({kbTab});
+      },
+      [&] {
+        EXPECT_EQ(Dialog->NameLine->Data, "caf\xc3\xa9.txt");
+        Keys({kbDown, kbEnter});
+      },
+  });
+  EXPECT_EQ(result, cmFileOpen);
+  EXPECT_EQ(name, Path("names/\xff.txt"));
 }
 
 TEST_F(FileDialogTest, MasksFilterFilesButNeverDirectories) {

@@ -6,6 +6,7 @@
 
 #include "tests/tv/widget_fixture.h"
 #include "tv/history.h"
+#include "tv/platform/cp437.h"
 #include "tv/label.h"
 
 namespace tv::test {
@@ -16,6 +17,7 @@ constexpr uint8_t kShift = 0x01;
 struct Key {
   uint16_t Code;
   uint8_t Shift = 0;
+  const char* Typed = nullptr;  // bytes as the terminal sends them, in place of Code
 };
 
 struct EditCase {
@@ -39,7 +41,10 @@ class InputLineTest : public WidgetTest {
     return Line;
   }
   void Press(const std::vector<Key>& keys) {
-    for (const Key& k : keys) Driver->PushKey(k.Code, k.Shift);
+    for (const Key& k : keys) {
+      if (k.Typed != nullptr) Driver->PushText(k.Typed);
+      else Driver->PushKey(k.Code, k.Shift);
+    }
     Pump();
   }
   TDialog* Dialog = nullptr;
@@ -102,6 +107,66 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"CtrlYClears", "hello", 20, {kEnd, kCtrlY}, "", 0},
         EditCase{"AltLettersAreNotText", "hi", 20, {kEnd, Key{kbAltX}}, "hi", 2}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The text is the locale's bytes: typed characters go in as the bytes the
+// terminal sent, and the keys move over, delete and select whole
+// characters; a byte that is no character of the locale is one of its own.
+struct Utf8EditCase {
+  const char* Name;
+  bool Utf8;  // the locale's character set
+  const char* Start;
+  int MaxLen;
+  std::vector<Key> Keys;
+  const char* Want;
+  int Cursor;  // in bytes
+};
+
+class InputLineUtf8Edit : public InputLineTest, public ::testing::WithParamInterface<Utf8EditCase> {
+ protected:
+  void TearDown() override {
+    SetUtf8Text(true);
+    InputLineTest::TearDown();
+  }
+};
+
+TEST_P(InputLineUtf8Edit, KeysEditWholeCharacters) {
+  const Utf8EditCase& c = GetParam();
+  SetUtf8Text(c.Utf8);
+  MakeLine(c.MaxLen)->SetText(c.Start);
+  Press(c.Keys);
+  EXPECT_EQ(Line->Data, c.Want);
+  EXPECT_EQ(Line->CurPos, c.Cursor);
+}
+
+Key Typed(const char* bytes) { return Key{0, 0, bytes}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputLineUtf8Edit,
+    ::testing::Values(
+        Utf8EditCase{"TypedCharactersGoInAsTheirBytes", true, "", 20, {Typed("caf\xc3\xa9")}, "caf\xc3\xa9", 5},
+        Utf8EditCase{"AKeyOfTheCodePageGoesInAsUtf8", true, "", 20, {Key{0x82}}, "\xc3\xa9", 2},
+        Utf8EditCase{"LeftStepsOverAWholeCharacter", true, "caf\xc3\xa9", 20, {kEnd, kLeft, Typed("X")},
+                     "cafX\xc3\xa9", 4},
+        Utf8EditCase{"BackspaceTakesAWholeCharacter", true, "caf\xc3\xa9", 20, {kEnd, kBack}, "caf", 3},
+        Utf8EditCase{"BackspaceTakesAFourByteCharacter", true, "a\xf0\x9f\x98\x80", 20, {kEnd, kBack}, "a", 1},
+        Utf8EditCase{"DeleteTakesAWholeCharacter", true, "\xc3\xa9" "a", 20, {kHome, kDel}, "a", 0},
+        Utf8EditCase{"ShiftSelectsWholeCharacters", true, "\xc3\xa9\xc3\xa8" "a", 20,
+                     {kHome, kShiftRight, kShiftRight, kDel}, "a", 0},
+        Utf8EditCase{"OverwriteReplacesAWholeCharacter", true, "\xc3\xa9" "a", 20, {kHome, kIns, Typed("b")}, "ba", 1},
+        Utf8EditCase{"AnInvalidByteIsOneCharacter", true, "a\xff" "b", 20, {kEnd, kLeft, kBack}, "ab", 1},
+        Utf8EditCase{"AStrayByteTypedGoesInAsItIs", true, "", 20, {Typed("\xe9t")}, "\xe9t", 2},
+        Utf8EditCase{"MaxLengthRefusesACharacterThatDoesNotFit", true, "ab", 3, {kEnd, Typed("\xc3\xa9")}, "ab", 2},
+        Utf8EditCase{"OtherLocalesEditBytes", false, "\xc3\xa9", 20, {kEnd, kBack}, "\xc3", 1}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(InputLineTest, EachCharacterShowsInOneCellOrAsAStandIn) {
+  // e acute has a cell of its own; the euro sign has none, nor a stray byte.
+  MakeLine(40)->SetText("\xc3\xa9\xe2\x82\xac\xff" "a");
+  Press({kEnd});
+  Show();
+  EXPECT_EQ(Row(3).substr(3, 12), " " + Cp({0x82, kStandInCell, kStandInCell}) + "a       ");
+  EXPECT_EQ(Driver->CursorWhere(), (TPoint{8, 3}));
+}
 
 TEST_F(InputLineTest, LongTextScrollsSidewaysWithArrowsAtTheCutEnds) {
   MakeLine(40)->SetText("abcdefghijklmnopqrst");  // 20 characters, 10 shown

@@ -1,5 +1,6 @@
 #include "tv/platform/cp437.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -129,6 +130,74 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out += char(0x80 | ((cp >> 6) & 0x3F));
     out += char(0x80 | (cp & 0x3F));
   }
+}
+
+namespace {
+
+bool Utf8Locale = true;
+
+// The code point of the valid UTF-8 sequence at `pos` and its length, or
+// length 0 when none begins there (overlong forms, surrogates and values
+// past U+10FFFF are not valid).
+size_t DecodeUtf8(std::string_view text, size_t pos, char32_t& cp) {
+  const uint8_t lead = uint8_t(text[pos]);
+  const size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0 || pos + length > text.size()) return 0;
+  cp = length == 1 ? lead : lead & (0x3F >> (length - 1));
+  for (size_t i = 1; i < length; ++i) {
+    const uint8_t b = uint8_t(text[pos + i]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (b & 0x3F);
+  }
+  const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : length == 4 ? 0x10000 : 0;
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+void SetUtf8Text(bool utf8) { Utf8Locale = utf8; }
+bool Utf8Text() { return Utf8Locale; }
+
+size_t CharSize(std::string_view text, size_t pos) {
+  if (pos >= text.size()) return 0;
+  char32_t cp;
+  const size_t length = Utf8Locale ? DecodeUtf8(text, pos, cp) : 1;
+  return length == 0 ? 1 : length;
+}
+
+size_t PrevCharStart(std::string_view text, size_t pos) {
+  if (pos == 0) return 0;
+  pos = std::min(pos, text.size());
+  // A sequence of up to four bytes that ends exactly at pos, else one byte.
+  for (size_t back = 2; Utf8Locale && back <= 4 && back <= pos; ++back) {
+    if (CharSize(text, pos - back) == back) return pos - back;
+  }
+  return pos - 1;
+}
+
+uint8_t CellOfChar(std::string_view text, size_t pos) {
+  const uint8_t b = uint8_t(text[pos]);
+  if (b < 0x80) return b;
+  char32_t cp;
+  if (!Utf8Locale || DecodeUtf8(text, pos, cp) == 0) return kStandInCell;
+  const int cell = UnicodeToCp437High(cp);
+  return cell >= 0x80 ? uint8_t(cell) : kStandInCell;
+}
+
+std::string TextToCells(std::string_view text) {
+  std::string cells;
+  cells.reserve(text.size());
+  for (size_t pos = 0; pos < text.size(); pos += CharSize(text, pos)) cells += char(CellOfChar(text, pos));
+  return cells;
+}
+
+std::string Cp437ToText(uint8_t byte) {
+  std::string text;
+  if (byte < 0x80 || !Utf8Locale) text += char(byte);
+  else AppendUtf8(text, Cp437ToUnicode(byte));
+  return text;
 }
 
 }  // namespace tv

@@ -2,7 +2,10 @@
 // The event record and its classes, the classic 8-byte style: a class word
 // and one of three payloads (mouse, key, message). Key codes carry the PC
 // scan code in the high byte and the character in the low byte.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "tv/platform/point.h"
 
@@ -46,6 +49,13 @@ struct KeyDownEvent {
   uint8_t Shift;     // kb*Shift bits, when the terminal reports them
   uint8_t CharCode() const { return KeyCode & 0xFF; }
   uint8_t ScanCode() const { return KeyCode >> 8; }
+  // A character beyond ASCII as the locale's bytes, as the terminal sent it
+  // (zero bytes after it; all zero for other keys). Its CharCode is its code
+  // page 437 form, or kStandInCell when it has none. It lies where a
+  // message's InfoPtr does, which a new event holds as zero.
+  std::string_view Text() const { return std::string_view(Text_, Text_[3] != 0 ? 4 : std::strlen(Text_)); }
+  uint8_t Unused_[5] = {};
+  char Text_[4] = {};
 };
 
 struct MessageEvent {
@@ -64,6 +74,8 @@ struct TEvent {
   };
   TEvent() : Message{0, nullptr} {}
 };
+static_assert(offsetof(KeyDownEvent, Text_) >= offsetof(MessageEvent, InfoPtr) &&
+              offsetof(KeyDownEvent, Text_) + 4 <= sizeof(MessageEvent));
 
 // Key codes in the PC keyboard BIOS convention.
 inline constexpr uint16_t kbNoKey     = 0x0000;

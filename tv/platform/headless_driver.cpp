@@ -1,5 +1,7 @@
 #include "tv/platform/headless_driver.h"
 
+#include "tv/platform/input_parser.h"
+
 #include <algorithm>
 
 namespace tv {
@@ -57,6 +59,13 @@ void THeadlessDriver::PushKey(uint16_t keyCode, uint8_t shift) {
   e.What = evKeyDown;
   e.KeyDown = KeyDownEvent{keyCode, shift};
   Keys_.push_back(e);
+}
+
+void THeadlessDriver::PushText(std::string_view bytes) {
+  TInputParser parser;
+  parser.Feed(bytes, 0);
+  parser.Expire(TInputParser::kHoldNs);
+  for (TEvent e; parser.NextKey(e);) Keys_.push_back(e);
 }
 
 void THeadlessDriver::PushMouse(uint16_t what, TPoint where, uint8_t buttons, uint8_t flags) {

@@ -25,6 +25,10 @@ class THeadlessDriver : public TScreenDriver {
 
   // --- Feeding ------------------------------------------------------------
   void PushKey(uint16_t keyCode, uint8_t shift = 0);
+  // Bytes as a terminal sends them when they are typed or pasted: the keys
+  // the terminal input parser makes of them (a character beyond ASCII
+  // carries its bytes).
+  void PushText(std::string_view bytes);
   // A raw mouse event as a terminal reports it (evMouseDown, evMouseUp,
   // evMouseMove) at a screen position.
   void PushMouse(uint16_t what, TPoint where, uint8_t buttons = mbLeftButton, uint8_t flags = 0);

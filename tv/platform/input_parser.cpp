@@ -1,6 +1,7 @@
 #include "tv/platform/input_parser.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "tv/platform/cp437.h"
 
@@ -244,7 +245,7 @@ void TInputParser::Parse() {
 TInputParser::Match TInputParser::ParseOne(size_t& used) {
   const uint8_t b = uint8_t(Held_[0]);
   if (b == kEscByte) return ParseEscape(used);
-  if (b >= 0x80) return ParseUtf8(used);
+  if (b >= 0x80) return Utf8Text() ? ParseUtf8(used) : PushByte(used);
   PushKey(KeyCodeOfChar(b), b < 0x20 && b != 0x09 && b != 0x0D && b != 0x08 ? kbCtrlShift : 0);
   used = 1;
   return Match::Complete;
@@ -407,20 +408,33 @@ TInputParser::Match TInputParser::ParseX10Mouse(size_t& used) {
 
 TInputParser::Match TInputParser::ParseUtf8(size_t& used) {
   const uint8_t lead = uint8_t(Held_[0]);
-  const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-  used = 1;
-  if (length == 0 || lead > 0xF4) return Match::None;  // not a lead byte: dropped
-  char32_t cp = lead & (0x3F >> (length - 1));
+  const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
+  if (length == 0) return PushByte(used);  // not a lead byte: a byte of its own
   for (size_t i = 1; i < length; ++i) {
     if (i >= Held_.size()) return Match::Incomplete;
-    const uint8_t b = uint8_t(Held_[i]);
-    if ((b & 0xC0) != 0x80) return Match::None;
-    cp = cp << 6 | (b & 0x3F);
+    if ((uint8_t(Held_[i]) & 0xC0) != 0x80) return PushByte(used);
   }
+  // Overlong and other invalid forms are bytes of their own too.
+  if (CharSize(Held_, 0) != length) return PushByte(used);
   used = length;
-  const int byte = UnicodeToCp437High(cp);
-  if (byte >= 0x80) PushKey(uint16_t(byte), 0);  // others have no code page 437 form
+  PushText(std::string_view(Held_).substr(0, length));
   return Match::Complete;
+}
+
+TInputParser::Match TInputParser::PushByte(size_t& used) {
+  used = 1;
+  PushText(std::string_view(Held_).substr(0, 1));
+  return Match::Complete;
+}
+
+void TInputParser::PushText(std::string_view text) {
+  TEvent e;
+  e.What = evKeyDown;
+  e.KeyDown.KeyCode = CellOfChar(text, 0);
+  e.KeyDown.Shift = 0;
+  std::memcpy(e.KeyDown.Text_, text.data(), std::min<size_t>(text.size(), sizeof e.KeyDown.Text_));
+  Keys_.push_back(e);
 }
 
 void TInputParser::PushSgrMouse(int code, int x, int y, bool release) {

@@ -6,8 +6,11 @@
 // Understood whatever terminfo says: xterm CSI and SS3 forms with modifier
 // parameters (ESC[1;2P, ESC[3;5~, ESC O P), the rxvt and Linux console
 // forms (ESC[[A, ESC[25~, ESC[3^), SGR 1006 and X10 mouse reports, ESC plus
-// a character as Alt plus that character, and UTF-8 text (mapped to code
-// page 437). Sequences added with AddSequence (from terminfo) are tried
+// a character as Alt plus that character, and characters beyond ASCII in
+// the locale's bytes (Utf8Text): each a key that carries its bytes, with
+// its code page 437 form as the character. Under a UTF-8 locale a byte that
+// begins no valid sequence is such a key of its own; under any other locale
+// every byte is. Sequences added with AddSequence (from terminfo) are tried
 // first.
 //
 // A sequence that is still incomplete is held until more bytes arrive or
@@ -65,6 +68,10 @@ class TInputParser {
   Match ParseCsi(size_t& used);
   Match ParseSs3(size_t& used);
   Match ParseUtf8(size_t& used);
+  // The first held byte as a character of its own.
+  Match PushByte(size_t& used);
+  // A key for a character beyond ASCII, with its bytes.
+  void PushText(std::string_view text);
   Match ParseX10Mouse(size_t& used);
   void Parse();
   void PushKey(uint16_t code, uint8_t shift);

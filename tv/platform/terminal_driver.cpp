@@ -298,6 +298,10 @@ std::unique_ptr<TTerminalDriver> TTerminalDriver::Open(std::string* why) {
     return nullptr;
   }
   TOutputCharset charset = ChooseOutputCharset(info);
+  // Typed text and file names are the locale's bytes: UTF-8 exactly when
+  // the screen goes out as UTF-8.
+  SetUtf8Text(ChooseCharset(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"), false) ==
+              TCharset::Utf8);
   const bool mouse = !info.Loaded || info.Mouse;
   const std::string enable = charset.Kind == TCharset::LineDrawing ? info.LineEnable : std::string();
   const std::string reset = std::string(mouse ? kMouseOff : "") + info.KeypadOff + charset.Exit +

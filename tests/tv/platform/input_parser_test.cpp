@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tv/platform/cp437.h"
+
 #include <iterator>
 #include <random>
 #include <string>
@@ -99,8 +101,8 @@ const std::vector<KeyCase> kKeyCases = {
     {"focus report is dropped", "\x1b[I", {}},
     {"utf8 e acute", "\xc3\xa9", {0x82}},
     {"utf8 light shade", "\xe2\x96\x91", {0xB0}},
-    {"utf8 without cp437 form", "\xe2\x82\xac" "a", {0x1E61}},
-    {"stray byte is dropped", "\xff" "a", {0x1E61}},
+    {"utf8 without cp437 form", "\xe2\x82\xac" "a", {kStandInCell, 0x1E61}},
+    {"stray byte is a character of its own", "\xff" "a", {kStandInCell, 0x1E61}},
 };
 
 class KeyTable : public ::testing::TestWithParam<KeyCase> {};
@@ -329,4 +331,42 @@ TEST(InputParserHostile, RandomStreamsGiveTheSameEventsHoweverSplit) {
 }
 
 }  // namespace
+// Characters beyond ASCII carry the bytes the terminal sent, so that a name
+// typed gets exactly those: a whole sequence under a UTF-8 locale, one byte
+// for anything that is no valid sequence there, one byte each under any
+// other locale.
+struct TextCase {
+  const char* Name;
+  bool Utf8;
+  std::string Bytes;
+  std::vector<std::string> Texts;  // each key's bytes ("" for ASCII keys)
+};
+
+class KeyText : public ::testing::TestWithParam<TextCase> {
+ protected:
+  void TearDown() override { SetUtf8Text(true); }
+};
+
+TEST_P(KeyText, KeysCarryTheLocalesBytes) {
+  SetUtf8Text(GetParam().Utf8);
+  TInputParser p;
+  p.Feed(GetParam().Bytes, 0);
+  p.Expire(TInputParser::kHoldNs);
+  std::vector<std::string> texts;
+  for (TEvent e; p.NextKey(e);) texts.emplace_back(e.KeyDown.Text());
+  EXPECT_EQ(texts, GetParam().Texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyText,
+    ::testing::Values(TextCase{"Utf8EAcute", true, "\xc3\xa9", {"\xc3\xa9"}},
+                      TextCase{"Utf8FourBytes", true, "\xf0\x9f\x98\x80", {"\xf0\x9f\x98\x80"}},
+                      TextCase{"Utf8StrayByte", true, "\xff" "a", {"\xff", ""}},
+                      TextCase{"Utf8LeadWithoutItsRest", true, "\xe9t", {"\xe9", ""}},
+                      TextCase{"Utf8Overlong", true, "\xc0\xaf", {"\xc0", "\xaf"}},
+                      TextCase{"Utf8Surrogate", true, "\xed\xa0\x80", {"\xed", "\xa0", "\x80"}},
+                      TextCase{"OtherLocaleByte", false, "\xe9t", {"\xe9", ""}},
+                      TextCase{"OtherLocaleUtf8Bytes", false, "\xc3\xa9", {"\xc3", "\xa9"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 }  // namespace tv
