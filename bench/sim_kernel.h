@@ -12,10 +12,7 @@ class TBenchKernel {
     UseMachine(Sim_);
     KernelInit(smPseudo, 100);
   }
-  ~TBenchKernel() {
-    Sim_.SetClockStep(250);  // the stop waits for a clock second
-    KernelDone();
-  }
+  ~TBenchKernel() { KernelDone(); }
   TBenchKernel(const TBenchKernel&) = delete;
   TBenchKernel& operator=(const TBenchKernel&) = delete;
 

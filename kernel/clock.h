@@ -13,10 +13,13 @@ constexpr uint16_t kMinTimerHz = 20;
 constexpr uint16_t kMaxTimerHz = 1000;
 
 // Starts the kernel in Mode (0 Pseudo, 1 Real, 2 Force, else Pseudo) at Hz
-// (0: the speed figure; clamped to 20..1000; 18 under Windows).
+// (0: the speed figure; clamped to 20..1000; 18 under Windows). Returns at
+// once: NowMs reads 0, and the kernel clock passes its seconds with the
+// real-time clock's.
 void KernelInit(uint8_t mode, uint16_t hz);
-// Sets the DOS clock from the real-time clock, restores the timer and the
-// vectors and destroys every process. Call in the UI context.
+// Restores the timer and the vectors, destroys every process and sets the
+// DOS clock from the real-time clock. Call in the UI context. Returns at
+// once; no process runs in it.
 void KernelDone();
 bool KernelRunning();
 
@@ -32,8 +35,9 @@ int32_t TicksToMs(int32_t ticks);
 // the top of its 32-bit range and goes on from the bottom: compare stamps
 // by their difference (WrappingDifference), never by their order.
 int32_t NowMs();
-// The time of day at the start, in milliseconds since midnight (whole
-// seconds).
+// The time of day at the start (NowMs 0), in milliseconds since midnight:
+// GetStartTime() + NowMs() is the time of day, whose seconds change with
+// the real-time clock's.
 int32_t GetStartTime();
 
 // In a process: its Suspend(ms) (ms <= 0 sleeps until resumed). In the UI

@@ -17,6 +17,9 @@
 #             reference)
 #   idle      idle CPU of the demo against a bare timer waking ppoll, at
 #             100 and 1000 Hz, in tmux (scripts/idle_cpu.sh)
+#   startexit the demo's start to its first screen and Alt-X to its end,
+#             12 runs, against the framework's example program, in tmux
+#             (scripts/start_exit.py; RUNS sets the count)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=all
@@ -47,8 +50,9 @@ case $target in
   tick) run build-bench/bench/kernel_signal_bench --benchmark_filter=TickCost "$@" ;;
   hogs) run build-bench/bench/kernel_hog_bench "$@" ;;
   idle) CORE=$core scripts/idle_cpu.sh build-bench ;;
+  startexit) python3 scripts/start_exit.py build-bench "${RUNS:-12}" ;;
   *)
-    echo "scripts/bench.sh: unknown target $target (all, hotpaths, yield, tick, hogs, idle)" >&2
+    echo "scripts/bench.sh: unknown target $target (all, hotpaths, yield, tick, hogs, idle, startexit)" >&2
     exit 2
     ;;
 esac

@@ -55,7 +55,6 @@ void BM_YieldSwitch(benchmark::State& state) {
   state.counters["per_switch"] =
       benchmark::Counter(3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetLabel(QuorinSwitch == QuorinSwitchJmp ? "kernel switch ends with pop; jmp" : "kernel switch ends with ret");
-  sim.SetClockStep(250);
   KernelDone();
 }
 BENCHMARK(BM_YieldSwitch);

@@ -31,7 +31,6 @@ void BM_TimerTickFullTable(benchmark::State& state) {
   }
   for (auto _ : state) sim.Tick();
   state.SetItemsProcessed(state.iterations());
-  sim.SetClockStep(250);
   KernelDone();
 }
 BENCHMARK(BM_TimerTickFullTable);
@@ -42,7 +41,6 @@ void BM_NowMs(benchmark::State& state) {
   KernelInit(smReal, 100);
   TicksThisSecond = 57;
   for (auto _ : state) benchmark::DoNotOptimize(NowMs());
-  sim.SetClockStep(250);
   KernelDone();
 }
 BENCHMARK(BM_NowMs);

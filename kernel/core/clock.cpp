@@ -44,9 +44,14 @@ uint16_t CorrectedDivisor(uint16_t divisor, int16_t tickError) {
 }
 
 int64_t ReadClockStamp(TClockTime& time) {
+  uint32_t microsecond = 0;
+  return ReadClockStamp(time, microsecond);
+}
+
+int64_t ReadClockStamp(TClockTime& time, uint32_t& microsecond) {
   for (;;) {
     const TClockDate before = ReadClockDate();
-    time = ReadClockTime();
+    time = ReadClockTime(microsecond);
     const TClockDate after = ReadClockDate();
     if (DaysFromCivil(before) == DaysFromCivil(after))
       return int64_t(DaysFromCivil(after)) * 86400 + MsOfDay(time) / 1000;
@@ -138,9 +143,15 @@ void BusyDelay(int16_t ms) {
 }
 
 TClockTime ReadClockTime() {
+  uint32_t microsecond = 0;
+  return ReadClockTime(microsecond);
+}
+
+TClockTime ReadClockTime(uint32_t& microsecond) {
   TInterruptsOff off;
   TRtcTime r = Machine().ReadRtcTime();
   while (r.UpdateInProgress) r = Machine().ReadRtcTime();
+  microsecond = r.Microsecond;
   return r.Time;
 }
 

@@ -23,7 +23,7 @@ extern int16_t TicksThisSecond;  // ticks since then, less TimerHz per boundary
 extern uint8_t LastClockSecond;  // the real-time clock's second at that boundary
 extern int64_t LastClockStamp;   // the real-time clock at the last boundary (ReadClockStamp)
 extern bool ClockResync;         // ticks were lost: the next boundary drops a shortfall too
-extern int32_t StartTimeOfDay;   // ms since midnight at the start, whole seconds
+extern int32_t StartTimeOfDay;   // ms since midnight at the start (NowMs 0)
 // Loops of the machine's speed measure in one standard tick (CalibrateSpeed),
 // the rate a KernelInit without one takes.
 extern uint16_t SpeedFigure;
@@ -32,8 +32,9 @@ extern THandler SavedTimerHandler;
 
 // The machine's speed figure: its tick loop's count, scaled to a rate.
 uint16_t CalibrateSpeed();
-// Waits for the next second of the real-time clock and starts counting the
-// kernel clock from it.
+// Takes the real-time clock's second as the kernel clock's, without waiting
+// for the next one; KernelInit counts the part of the second already gone
+// as the ticks it took, once the rate is known.
 void SyncSecond();
 // Re-bases the kernel clock at each second of the real-time clock and
 // corrects the timer for the ticks counted too many or too few. Ticks lost
@@ -46,10 +47,15 @@ uint16_t CorrectedDivisor(uint16_t divisor, int16_t tickError);
 // NowMs for callers that have interrupts off already (the dispatcher).
 int32_t NowMsInterruptsOff();
 
+// The real-time clock's time of day with how far into the second it was
+// read.
+TClockTime ReadClockTime(uint32_t& microsecond);
 // The real-time clock as seconds since the calendar's day 0 (local time),
-// with the time of day it was read at in `time`.
+// with the time of day it was read at in `time` (and how far into that
+// second in `microsecond`).
 int64_t ReadClockStamp(TClockTime& time);
-// Sets the DOS clock from the real-time clock.
+int64_t ReadClockStamp(TClockTime& time, uint32_t& microsecond);
+// Sets the DOS date and time from the real-time clock, to the hundredth.
 void RestoreDosClock();
 
 }  // namespace quorin

@@ -43,13 +43,31 @@ uint16_t CalibrateSpeed() {
   return uint16_t(std::min<uint32_t>(figure, 0xFFFF));
 }
 
+namespace {
+
+// How far into its second the real-time clock was at the start.
+uint32_t StartMicrosecond = 0;
+
+// The part of the real-time clock's second gone at the start, counted as
+// the ticks it took at TimerHz: the kernel clock reads 0 at the start and
+// passes its next second with the real-time clock's, and the time of day at
+// the start is StartTimeOfDay to the millisecond.
+void TakeClockPhase() {
+  TicksThisSecond = int16_t(uint64_t(StartMicrosecond) * TimerHz / 1000000u);
+  SecondMs = -(int32_t(TicksThisSecond) * 1000 / TimerHz);
+  StartTimeOfDay -= SecondMs;
+}
+
+}  // namespace
+
 void SyncSecond() {
-  const TClockTime first = ReadClockTime();
-  TClockTime now = first;
-  while (now.Second == first.Second) now = ReadClockTime();
-  LastClockStamp = ReadClockStamp(now);
+  TClockTime now;
+  uint32_t microsecond = 0;
+  LastClockStamp = ReadClockStamp(now, microsecond);
   LastClockSecond = now.Second;
   ClockResync = false;
+  StartTimeOfDay = MsOfDay(now);
+  StartMicrosecond = microsecond;
   SecondMs = 0;
   TicksThisSecond = 0;
 }
@@ -64,7 +82,6 @@ void KernelInit(uint8_t mode, uint16_t hz) {
   SwitchMode = mode <= smForce ? mode : smPseudo;
   SpeedFigure = CalibrateSpeed();
   SyncSecond();
-  StartTimeOfDay = MsOfDay(ReadClockTime());
 
   TInterruptsOff off;
   if (m.WindowsEnhanced()) {
@@ -78,6 +95,7 @@ void KernelInit(uint8_t mode, uint16_t hz) {
   }
   MainSwitchLock = 0;
   TimerHz = hz;
+  TakeClockPhase();
   ScanCount = 0;
   MainTicks = 0;
   TotalTicks = 0;
@@ -107,41 +125,36 @@ void KernelInit(uint8_t mode, uint16_t hz) {
 }
 
 void RestoreDosClock() {
-  const TClockTime first = ReadClockTime();
-  TClockTime now = first;
-  while (now.Second == first.Second) {
-    Sleep(1);
-    now = ReadClockTime();
-  }
-  TClockDate date = ReadClockDate();
-  int32_t ms = MsOfDay(ReadClockTime()) + 1000;
-  // Past midnight the date moves on with the time.
-  if (ms >= kMsPerDay) {
-    ms -= kMsPerDay;
-    date = CivilFromDays(DaysFromCivil(date) + 1);
-  }
-  Machine().SetDosTime(TimeFromMs(ms), 0);
-  Machine().SetDosDate(date);
+  TClockTime time;
+  uint32_t microsecond = 0;
+  const int64_t stamp = ReadClockStamp(time, microsecond);
+  // The date first: setting it keeps the DOS time's whole seconds only.
+  Machine().SetDosDate(CivilFromDays(int32_t(stamp / 86400)));
+  Machine().SetDosTime(time, uint8_t(microsecond / 10000));
 }
 
 void KernelDone() {
   if (!Running) return;
   if (CurrentProcess != nullptr) Panic("KernelDone called from a process: it would unmap the stack it runs on");
-  RestoreDosClock();
   TMachine& m = Machine();
-  TInterruptsOff off;
-  m.SetTimerDivisor(kStandardDivisor);
-  for (int v = 0; v < kVectorCount; ++v) m.SetVector(TVector(v), SavedVectors[v]);
-  m.SetRetryHandler(nullptr);
-  // No process runs from here on: a tone one of them left on would sound on.
-  m.SpeakerOff();
-  delete SystemTable;
-  SystemTable = nullptr;
-  delete[] ScanTimes;
-  ScanTimes = nullptr;
-  ReleaseDeferredStack();
-  CurrentProcess = nullptr;
-  Running = false;
+  {
+    TInterruptsOff off;
+    m.SetTimerDivisor(kStandardDivisor);
+    for (int v = 0; v < kVectorCount; ++v) m.SetVector(TVector(v), SavedVectors[v]);
+    m.SetRetryHandler(nullptr);
+    // No process runs from here on: a tone one of them left on would sound on.
+    m.SpeakerOff();
+    delete SystemTable;
+    SystemTable = nullptr;
+    delete[] ScanTimes;
+    ScanTimes = nullptr;
+    ReleaseDeferredStack();
+    CurrentProcess = nullptr;
+    Running = false;
+  }
+  // Last, with the timer at the standard rate again and a tick held meanwhile
+  // taken: from here on every tick advances the DOS clock by its true length.
+  RestoreDosClock();
 }
 
 }  // namespace quorin

@@ -42,10 +42,11 @@ constexpr uint32_t kTimerInputHz = 1193180;  // interval timer input clock
 constexpr uint16_t kStandardDivisor = 0;     // 0 means 65536: about 18.2 Hz
 
 // Real-time clock readings; a reading taken during an update must be
-// taken again.
+// taken again. Microsecond: how far into the second the time was read.
 struct TRtcTime {
   TClockTime Time;
   bool UpdateInProgress = false;
+  uint32_t Microsecond = 0;
 };
 struct TRtcDate {
   TClockDate Date;

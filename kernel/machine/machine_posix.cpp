@@ -11,6 +11,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -436,7 +437,7 @@ TRtcTime TPosixMachine::ReadRtcTime() {
   clock_gettime(CLOCK_REALTIME, &now);
   const int64_t local = int64_t(now.tv_sec) + UtcOffsetSeconds;
   const int64_t secondOfDay = (local % 86400 + 86400) % 86400;
-  return TRtcTime{TimeFromMs(int32_t(secondOfDay * 1000)), false};
+  return TRtcTime{TimeFromMs(int32_t(secondOfDay * 1000)), false, uint32_t(now.tv_nsec / 1000)};
 }
 
 TRtcDate TPosixMachine::ReadRtcDate() {
@@ -459,16 +460,21 @@ uint32_t TPosixMachine::HeapFree() {
 }
 
 uint32_t TPosixMachine::CountTickLoop() {
-  // Needs the timer running and interrupts enabled: the BIOS tick count must
-  // advance. Without a timer there is nothing to count.
-  if (!TimerCreated || !InterruptsEnabled()) return 0;
-  const uint32_t first = BiosTicks();
-  while (BiosTicks() == first) {
-  }
+  // The loop that re-reads the tick count runs a fixed number of rounds and
+  // is timed; its count is scaled to one standard tick. Waiting for the
+  // ticks instead would hold the start for up to two of them (110 ms).
+  constexpr uint32_t kRounds = 1u << 16;
   const uint32_t start = BiosTicks();
-  uint32_t iterations = 0;
-  while (BiosTicks() == start) ++iterations;
-  return iterations;
+  timespec before{}, after{};
+  clock_gettime(CLOCK_MONOTONIC, &before);
+  uint32_t rounds = 0;
+  // The comparison the loop makes as it would with the ticks (it never
+  // holds here).
+  while (rounds < kRounds && BiosTicks() != start - 1u) ++rounds;
+  clock_gettime(CLOCK_MONOTONIC, &after);
+  const int64_t spent = std::max<int64_t>(Nanoseconds(after) - Nanoseconds(before), 1);
+  const int64_t tickNs = Nanoseconds(PeriodOf(kStandardDivisor));
+  return uint32_t(std::min<int64_t>(int64_t(rounds) * tickNs / spent, UINT32_MAX));
 }
 
 uint64_t TPosixMachine::ProcessorNs() {

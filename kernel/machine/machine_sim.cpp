@@ -11,7 +11,7 @@ TRtcTime TSimMachine::ReadRtcTime() {
     --UpdateReadings;
     return TRtcTime{TClockTime{}, true};
   }
-  const TRtcTime r{TimeFromMs(ClockMsOfDay), false};
+  const TRtcTime r{TimeFromMs(ClockMsOfDay), false, uint32_t(ClockMsOfDay % 1000) * 1000u};
   ClockMsOfDay += StepMs;
   if (ClockMsOfDay >= kMsPerDay) {
     ClockMsOfDay -= kMsPerDay;

@@ -165,7 +165,7 @@ class ClockOnKernel : public SimKernel {
 };
 
 TEST_F(ClockOnKernel, RedrawsOncePerKernelSecondAndWhenTheClockGoesBack) {
-  StartAt(TClockTime{11, 59, 59});  // starts at 12:00:00
+  StartAt(TClockTime{12, 0, 0});
   tv::THeadlessDriver screen(20, 2);
   tv::SetScreenDriver(&screen);
   {
@@ -200,8 +200,7 @@ TEST_F(ClockOnKernel, RedrawsOncePerKernelSecondAndWhenTheClockGoesBack) {
 }
 
 TEST_F(ClockOnKernel, HoursWrapAt24) {
-  // The kernel starts at the next whole second: 23:59:59.
-  StartAt(TClockTime{23, 59, 58});
+  StartAt(TClockTime{23, 59, 59});
   TClockView clock(tv::TRect(0, 0, 9, 1));
   EXPECT_EQ(clock.DayOffset, (23 * 3600 + 59 * 60 + 59) * 1000);
   TickMs(1000);
@@ -212,7 +211,7 @@ TEST_F(ClockOnKernel, HoursWrapAt24) {
 TEST_F(ClockOnKernel, TimeOfDayRunsOnAcrossTheKernelClockWrap) {
   // About 24.8 days in, the 32-bit kernel clock passes the top of its range
   // and goes on from the bottom; the time of day must simply go on.
-  StartAt(TClockTime{9, 59, 59});  // starts at 10:00:00
+  StartAt(TClockTime{10, 0, 0});
   TClockView clock(tv::TRect(0, 0, 9, 1));
   TickMs(1000);
   clock.Update();

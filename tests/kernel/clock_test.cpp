@@ -71,13 +71,36 @@ TEST_F(Clock, SpeedFigureAndScanRing) {
   }
 }
 
-TEST_F(Clock, KernelInitStartsAtAClockSecondBoundary) {
-  Machine.SetClock(TClockTime{8, 30, 15}, 400);
-  Start();
-  EXPECT_EQ(LastClockSecond, 16);
-  EXPECT_EQ(GetStartTime(), MsOfDay(TClockTime{8, 30, 16}));
-  EXPECT_EQ(SecondMs, 0);
-  EXPECT_EQ(TicksThisSecond, 0);
+// The start takes the real-time clock's second as it finds it: the part
+// already gone counts as the ticks it took, so the kernel clock reads 0 and
+// its next second comes with the real-time clock's.
+TEST_F(Clock, KernelInitTakesTheClockPhaseWithoutWaiting) {
+  const struct {
+    uint16_t Ms;  // into the second 8:30:15
+    uint16_t Hz;
+    bool Windows;
+    int16_t WantTicks;
+  } cases[] = {{0, 100, false, 0}, {400, 100, false, 40}, {999, 100, false, 99},
+               {457, 1000, false, 457}, {500, 100, true, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Ms << " ms, " << c.Hz << " Hz");
+    Machine.SetWindows(c.Windows);
+    Machine.SetClock(TClockTime{8, 30, 15}, c.Ms);
+    Machine.SetClockStep(0);  // a start that waited for the next second would never end
+    Start(smReal, c.Hz);
+    EXPECT_EQ(NowMs(), 0);
+    EXPECT_EQ(LastClockSecond, 15);
+    EXPECT_EQ(TicksThisSecond, c.WantTicks);
+    EXPECT_EQ(GetStartTime() + SecondMs, MsOfDay(TClockTime{8, 30, 15}));
+    // The real-time clock's next second is the kernel clock's.
+    for (int i = c.WantTicks; i < GetTimerHz(); ++i) Sim->Tick();
+    Machine.SetClock(TClockTime{8, 30, 16});
+    TrackSecond();
+    EXPECT_EQ(GetStartTime() + NowMs(), MsOfDay(TClockTime{8, 30, 16}));
+    EXPECT_EQ(TicksThisSecond, 0);
+    Stop();
+    Machine.SetClockStep(1);
+  }
 }
 
 TEST_F(Clock, Conversions) {
@@ -110,7 +133,7 @@ TEST_F(Clock, CorrectionMovesTheRateAgainstTheError) {
 }
 
 TEST_F(Clock, TrackSecondRebasesTheClockAndProgramsTheCorrection) {
-  Machine.SetClock(TClockTime{10, 0, 0}, 500);
+  Machine.SetClock(TClockTime{10, 0, 1});
   Start(smReal, 100);  // boundary at 10:00:01
   Machine.SetClockStep(0);
   TicksThisSecond = 98;
@@ -165,7 +188,7 @@ TEST_F(Clock, SecondsMissedWhileStandingStillAreFollowedAtOnceWithoutCatchUpTick
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Machine.SetDate(TClockDate{2026, 1, 1});
-    Machine.SetClock(TClockTime{10, 0, 0}, 500);
+    Machine.SetClock(TClockTime{10, 0, 1});
     Start(smReal, 100);  // boundary at 10:00:01
     Machine.SetClockStep(0);
     TicksThisSecond = c.Ticks;
@@ -188,7 +211,7 @@ TEST_F(Clock, SecondsMissedWhileStandingStillAreFollowedAtOnceWithoutCatchUpTick
 }
 
 TEST_F(Clock, AfterStandingStillTheNextSecondTakesTheClockPhaseAndThenCorrectionRunsAsEver) {
-  Machine.SetClock(TClockTime{10, 0, 0}, 500);
+  Machine.SetClock(TClockTime{10, 0, 1});
   Start(smReal, 100);  // boundary at 10:00:01
   Machine.SetClockStep(0);
   TicksThisSecond = 50;
@@ -218,7 +241,7 @@ TEST_F(Clock, AfterStandingStillTheNextSecondTakesTheClockPhaseAndThenCorrection
 TEST_F(Clock, KernelClockAndScanRateRunOnAcrossTheClockWrap) {
   // About 24.8 days in, the millisecond clock passes the top of its 32-bit
   // range and goes on from the bottom: two seconds before the wrap here.
-  Machine.SetClock(TClockTime{10, 0, 0}, 500);
+  Machine.SetClock(TClockTime{10, 0, 1});
   Start(smReal, 100);  // ring of 100 passes, one per 10 ms tick
   Machine.SetClockStep(0);
   const int32_t before = INT32_MAX - 1999;
@@ -299,34 +322,50 @@ TEST_F(Clock, SleepInTheUiContextIsABusyDelayAndInAProcessItsSuspend) {
   EXPECT_EQ(Turns, 4);
 }
 
-struct TDosClockCase {
-  TClockDate Date;
-  TClockTime Time;
-  uint16_t Ms;
-  TClockDate WantDate;
-  TClockTime WantTime;
-};
+int32_t Runs = 0;
 
-TEST_F(Clock, RestoreDosClockSetsTheSecondAfterTheNextClockChange) {
-  Start();
-  const TDosClockCase cases[] = {
-      {{2026, 3, 4}, {10, 59, 58}, 900, {2026, 3, 4}, {11, 0, 0}},
-      {{2026, 12, 31}, {23, 59, 58}, 900, {2027, 1, 1}, {0, 0, 0}},  // the date moves on at midnight
-      {{2028, 2, 28}, {23, 59, 58}, 990, {2028, 2, 29}, {0, 0, 0}},
+void CountRuns() {
+  for (;;) {
+    ++Runs;
+    Yield();
+  }
+}
+
+// The stop waits for nothing and gives the processor to no process; it sets
+// the DOS clock from the real-time clock to the hundredth, once the timer
+// runs at the standard rate again, so that every later tick moves it on by
+// its true length.
+TEST_F(Clock, KernelDoneSetsTheDosClockAtOnceAndRunsNoProcess) {
+  const struct {
+    TClockDate Date;
+    TClockTime Time;
+    uint16_t Ms;
+    int Ticks;  // standard ticks after the stop (54.9 ms each)
+    TClockDate WantDate;
+    TClockTime WantTime;
+  } cases[] = {
+      {{2026, 3, 4}, {10, 59, 59}, 0, 0, {2026, 3, 4}, {10, 59, 59}},
+      {{2026, 3, 4}, {10, 59, 59}, 600, 8, {2026, 3, 4}, {11, 0, 0}},  // 600 + 439 ms
+      {{2026, 3, 4}, {10, 59, 59}, 500, 8, {2026, 3, 4}, {10, 59, 59}},
+      {{2026, 12, 31}, {23, 59, 59}, 600, 8, {2027, 1, 1}, {0, 0, 0}},  // the date moves on at midnight
+      {{2028, 2, 28}, {23, 59, 59}, 990, 1, {2028, 2, 29}, {0, 0, 0}},
   };
-  for (const TDosClockCase& c : cases) {
+  for (const auto& c : cases) {
+    Start(smPseudo, 1000);  // the ticks switch nothing: the counter runs only when the UI context yields
+    Spawn("counter", 1, &CountRuns);
+    for (int i = 0; i < 5000; ++i) Sim->Tick();  // the DOS clock runs fast meanwhile
+    Runs = 0;
     Machine.SetDate(c.Date);
     Machine.SetClock(c.Time, c.Ms);
-    Machine.SetClockStep(50);
-    RestoreDosClock();
+    Machine.SetClockStep(0);  // a stop that waited for the next second would never end
+    KernelDone();
+    EXPECT_EQ(Runs, 0);
+    for (int i = 0; i < c.Ticks; ++i) Sim->Tick();
     const TClockTime t = Machine.DosTime();
     const TClockDate d = Machine.DosDate();
-    EXPECT_EQ(t.Hour, c.WantTime.Hour);
-    EXPECT_EQ(t.Minute, c.WantTime.Minute);
-    EXPECT_EQ(t.Second, c.WantTime.Second);
-    EXPECT_EQ(d.Year, c.WantDate.Year);
-    EXPECT_EQ(d.Month, c.WantDate.Month);
-    EXPECT_EQ(d.Day, c.WantDate.Day);
+    EXPECT_EQ(MsOfDay(t), MsOfDay(c.WantTime)) << int(t.Hour) << ":" << int(t.Minute) << ":" << int(t.Second);
+    EXPECT_EQ(DaysFromCivil(d), DaysFromCivil(c.WantDate)) << d.Year << "-" << int(d.Month) << "-" << int(d.Day);
+    Machine.SetClockStep(1);
   }
 }
 

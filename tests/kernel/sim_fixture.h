@@ -24,22 +24,7 @@ class SimKernel : public ::testing::Test {
     Stop();
     Sim = nullptr;
   }
-  // Stops the kernel. Its wait for the next clock second sleeps, and time
-  // passes on this machine only when someone ticks: a ticker process does.
-  void Stop() {
-    if (!KernelRunning()) return;
-    Machine.SetClockStep(250);
-    TProcess* ticker = NewProcess<TProcess>("~ticker", true, 0, 100, 0, 64, &TickAndYield, nullptr);
-    if (StartProcess(ticker) != krOk) delete ticker;
-    KernelDone();
-    Machine.SetClockStep(1);
-  }
-  static void TickAndYield() {
-    for (;;) {
-      Sim->Tick();
-      Yield();
-    }
-  }
+  void Stop() { KernelDone(); }
   void Start(uint8_t mode = smReal, uint16_t hz = 100) { KernelInit(mode, hz); }
 
   // A started process with a 4 KiB stack and no mailbox, registered.
