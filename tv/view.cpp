@@ -20,12 +20,14 @@ TCommandSet& Commands() {
   return set;
 }
 
-void ExposeInGroup(const TGroup* group, int firstInFront, int y, int x1, int x2,
-                   const TCell* row, int rowX);
+void ExposeInGroup(const TGroup* group, int firstInFront, int y, int x1, int x2, const TCell* row, int rowX,
+                   bool shadowed);
 
 // Puts the cells of row y between columns x1 and x2 (coordinates of view)
-// wherever view is seen; row[i] belongs to column rowX + i.
-void Expose(const TView* view, int y, int x1, int x2, const TCell* row, int rowX) {
+// wherever view is seen; row[i] belongs to column rowX + i. Shadowed: the
+// span lies in the shadow of a view in front, and shows its characters in
+// the shadow's attribute.
+void Expose(const TView* view, int y, int x1, int x2, const TCell* row, int rowX, bool shadowed = false) {
   if (!(view->State & sfVisible) || y < 0 || y >= view->Size.Y) return;
   x1 = std::max(x1, 0);
   x2 = std::min(x2, int(view->Size.X));
@@ -43,7 +45,8 @@ void Expose(const TView* view, int y, int x1, int x2, const TCell* row, int rowX
       int sx = x + view->Origin.X;
       if (sx < 0 || sx >= screen->Width()) continue;
       TCell& cell = screen->At(sx, sy);
-      const TCell next = row[x - rowX];
+      TCell next = row[x - rowX];
+      if (shadowed) next.Attr = kShadowAttr;
       if (cell == next) continue;
       cell = next;
       changed = true;
@@ -53,25 +56,59 @@ void Expose(const TView* view, int y, int x1, int x2, const TCell* row, int rowX
   }
   if (owner->LockDepth > 0) return;
   int dx = view->Origin.X, dy = view->Origin.Y;
-  ExposeInGroup(owner, owner->IndexOf(view) + 1, y + dy, x1 + dx, x2 + dx, row, rowX + dx);
+  ExposeInGroup(owner, owner->IndexOf(view) + 1, y + dy, x1 + dx, x2 + dx, row, rowX + dx, shadowed);
 }
 
 // Same, in group's coordinates, for a span that the subviews of group from
-// index firstInFront on may cover.
-void ExposeInGroup(const TGroup* group, int firstInFront, int y, int x1, int x2,
-                   const TCell* row, int rowX) {
+// index firstInFront on may cover, or darken with their shadows: a view
+// with sfShadow casts one kShadowSize.X columns wide down its right side
+// from its second row, and one row below it from its third column, both
+// ending kShadowSize past its corner.
+void ExposeInGroup(const TGroup* group, int firstInFront, int y, int x1, int x2, const TCell* row, int rowX,
+                   bool shadowed) {
   for (int k = firstInFront; k < group->Count(); ++k) {
     const TView* front = group->At(k);
     if (!(front->State & sfVisible)) continue;
-    int top = front->Origin.Y, left = front->Origin.X;
-    if (y < top || y >= top + front->Size.Y) continue;
-    int right = left + front->Size.X;
-    if (x2 <= left || x1 >= right) continue;
-    if (x1 < left) ExposeInGroup(group, k + 1, y, x1, left, row, rowX);
-    if (x2 > right) ExposeInGroup(group, k + 1, y, right, x2, row, rowX);
+    const int top = front->Origin.Y, left = front->Origin.X;
+    const int bottom = top + front->Size.Y, right = left + front->Size.X;
+    // The view's cells and its shadow's on row y, each [from, to).
+    int viewFrom = 0, viewTo = 0, shadeFrom = 0, shadeTo = 0;
+    if (y >= top && y < bottom) {
+      viewFrom = left;
+      viewTo = right;
+    }
+    if (front->State & sfShadow) {
+      if (y > top && y < bottom) {
+        shadeFrom = right;
+        shadeTo = right + kShadowSize.X;
+      } else if (y >= bottom && y < bottom + kShadowSize.Y) {
+        shadeFrom = left + kShadowSize.X;
+        shadeTo = right + kShadowSize.X;
+      }
+    }
+    const bool hidden = viewFrom < viewTo && x1 < viewTo && x2 > viewFrom;
+    const bool shaded = shadeFrom < shadeTo && x1 < shadeTo && x2 > shadeFrom;
+    if (!hidden && !shaded) continue;
+    // The span in pieces at those edges: a piece under the view is not
+    // seen, one under the shadow goes on darkened. Where a row has both,
+    // the shadow begins at the view's right edge.
+    const auto on = [&](int from, int to, bool dark) {
+      from = std::max(from, x1);
+      to = std::min(to, x2);
+      if (from < to) ExposeInGroup(group, k + 1, y, from, to, row, rowX, shadowed || dark);
+    };
+    if (hidden) {
+      on(x1, viewFrom, false);
+      if (shaded) on(shadeFrom, shadeTo, true);
+      on(shaded ? shadeTo : viewTo, x2, false);
+    } else {
+      on(x1, shadeFrom, false);
+      on(shadeFrom, shadeTo, true);
+      on(shadeTo, x2, false);
+    }
     return;
   }
-  Expose(group, y, x1, x2, row, rowX);
+  Expose(group, y, x1, x2, row, rowX, shadowed);
 }
 
 }  // namespace
@@ -309,7 +346,9 @@ void TView::SetState(uint16_t state, bool enable) {
   else State &= ~state;
   if (Owner == nullptr) return;
   if (state & sfVisible) {
-    if (enable) DrawView();
+    // A view that casts a shadow darkens what lies behind it: the owner
+    // draws that part again.
+    if (enable && !(State & sfShadow)) DrawView();
     else Owner->DrawView();
     if (Options & ofSelectable) Owner->ResetCurrent();
   }

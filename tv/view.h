@@ -25,6 +25,13 @@ namespace tv {
 
 class TGroup;
 
+// The shadow of a view with sfShadow (windows, dialogs, drop-down menus):
+// kShadowSize.X columns down its right side from its second row and
+// kShadowSize.Y rows below it from its third column. What lies beneath,
+// inside the owner, shows its characters in kShadowAttr.
+inline constexpr TPoint kShadowSize{2, 1};
+inline constexpr uint8_t kShadowAttr = 0x08;
+
 class TView {
  public:
   explicit TView(const TRect& bounds);
