@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "kernel/core/clock_now.h"
 #include "kernel/core/dispatcher.h"
 #include "kernel/machine/machine.h"
 
@@ -103,18 +102,6 @@ TNowCache NowCache;
 int32_t NowMs() {
   TInterruptsOff off;
   return NowMsInterruptsOff();
-}
-
-int32_t NowMsInterruptsOff() {
-  if (TimerHz == 0) return SecondMs;
-  clock_now::TNowCache& c = clock_now::NowCache;
-  if (!clock_now::Fresh()) {
-    c.Second = SecondMs;
-    c.Ticks = TicksThisSecond;
-    c.Hz = TimerHz;
-    c.Now = WrappingSum(SecondMs, int32_t(TicksThisSecond) * 1000 / TimerHz);
-  }
-  return c.Now;
 }
 
 int32_t GetStartTime() { return StartTimeOfDay; }

@@ -1,15 +1,14 @@
 #include "kernel/core/dispatcher.h"
 
 #include "kernel/core/clock.h"
-#include "kernel/core/clock_now.h"
 #include "kernel/core/load.h"
 #include "kernel/core/system_table.h"
 #include "kernel/fatal.h"
 #include "kernel/machine/machine.h"
 #include "kernel/machine/tick_decision.h"
+#include "kernel/machine/tick_signal.h"
 #include "kernel/switch/switch.h"
 #include "kernel/switch/switch_stacks.h"
-#include "kernel/switch/tick_signal.h"
 #include "kernel/switch/yield_switch.h"
 
 namespace quorin {
@@ -61,9 +60,16 @@ TRingSlot Ring;
   if (ScanTimes != nullptr) ScanTimes[RingSlot(count)] = now();
 }
 
-// Every positive Delay one tick less: the sleepers keep wake-up counts, so
-// this is one step of their clock.
-void CountDownDelays() { CountDelayTick(); }
+// Charges ticks to the flow that runs now (the current process, or the UI
+// context): the tick's, and in the Pseudo mode the ones the poll finds
+// passed while the polling flow ran.
+[[gnu::always_inline]] inline void ChargeTicks(uint32_t ticks) {
+  TotalTicks += ticks;
+  if (CurrentProcess != nullptr)
+    CurrentProcess->TicksCharged += ticks;
+  else
+    MainTicks += ticks;
+}
 
 // The overrun penalty: priority 65535, a sleep as long as it was allowed to
 // run, the last place in the table. NextIndex is left at the process's old
@@ -175,7 +181,11 @@ void TickSwitch(bool counted) {
     choice = ChooseNext();
   }
   if (choice.Kind == TChoiceKind::None) SliceCount = SliceTicks;
-  SwitchOn(p, choice);
+  // The tick keeps the resume's contracts itself (interrupts off, p the
+  // running process): it switches without the checks an outside caller
+  // of the switch gets.
+  if (choice.Kind == TChoiceKind::Start) return SwitchOn(p, choice);
+  ResumeContext(p, choice.Process);
 }
 
 }  // namespace
@@ -203,7 +213,7 @@ void TimerTick() {
   // the processor went, not what the tick may do.
   if (SwitchMode != smPseudo) ChargeTicks(1);
   if (SavedTimerHandler != nullptr) SavedTimerHandler();
-  CountDownDelays();
+  CountDelayTick();
   ++TicksThisSecond;
   TMachine& m = Machine();
   switch (MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked())) {
@@ -428,7 +438,7 @@ void PollTick() {
     // Nothing pre-empts in this mode: the ticks since the last poll all
     // fell while the polling flow had the processor.
     ChargeTicks(uint8_t(now - LastTickByte));
-    CountDownDelays();
+    CountDelayTick();
     ++TicksThisSecond;
   }
   TrackSecond();

@@ -11,14 +11,6 @@ namespace quorin {
 uint64_t MainTicks = 0;
 uint64_t TotalTicks = 0;
 
-QUORIN_SWITCH_SECTION void ChargeTicks(uint32_t ticks) {
-  TotalTicks += ticks;
-  if (CurrentProcess != nullptr)
-    CurrentProcess->TicksCharged += ticks;
-  else
-    MainTicks += ticks;
-}
-
 void TakeLoadSnapshot(TLoadSnapshot& snapshot) {
   TInterruptsOff off;
   const bool running = SystemTable != nullptr;

@@ -11,19 +11,8 @@ TSystemTable* SystemTable = nullptr;
 volatile uint32_t DelayClock = 0;
 volatile bool RunSetStale = true;
 
-namespace {
-
-// The earliest wake-up among the sleepers the last rebuild saw.
 bool WakeKnown = false;
 uint32_t NextWake = 0;
-
-}  // namespace
-
-void CountDelayTick() {
-  const uint32_t now = DelayClock + 1;
-  DelayClock = now;
-  if (WakeKnown && int32_t(now - NextWake) >= 0) MarkRunSetStale();
-}
 
 TSystemTable::TSystemTable() { MarkRunSetStale(); }
 

@@ -22,10 +22,19 @@ inline void MarkRunSetStale() {
   RunSetStale = true;
 }
 
+// The earliest wake-up among the sleepers the last rebuild of the choosable
+// set saw (none when WakeKnown is false).
+extern bool WakeKnown;
+extern uint32_t NextWake;
+
 // One tick counted against every sleep: advances DelayClock, and marks the
 // choosable set out of date when the earliest wake-up it knows comes due.
 // Interrupts off.
-void CountDelayTick();
+inline void CountDelayTick() {
+  const uint32_t now = DelayClock + 1;
+  DelayClock = now;
+  if (WakeKnown && int32_t(now - NextWake) >= 0) MarkRunSetStale();
+}
 
 // The set of the table's choosable positions (active, unlocked and awake,
 // or waiting to be started), one bit each: the first of them from a given

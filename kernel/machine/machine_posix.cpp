@@ -22,7 +22,7 @@
 
 #include "kernel/fatal.h"
 #include "kernel/stack.h"
-#include "kernel/switch/tick_signal.h"
+#include "kernel/machine/tick_signal.h"
 
 #if defined(QUORIN_ASAN)
 // The sanitizer's allocator keeps its own figures (gcc ships no header for it).

@@ -9,7 +9,7 @@
 // the real-time signals above SIGRTMIN are left to the application, and the
 // thread-directed delivery keeps the tick on the one thread all flows run on.
 // The handler (SA_SIGINFO | SA_RESTART, so the timer signal is blocked
-// while it runs: see kernel/switch/tick_signal.h; errno saved and restored)
+// while it runs: see kernel/machine/tick_signal.h; errno saved and restored)
 // is the timer interrupt: it runs on the interrupted flow's stack and the
 // kernel may switch right there.
 //

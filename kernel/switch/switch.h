@@ -18,22 +18,6 @@ namespace quorin {
 // one broken.
 void SwitchContext(TProcess* from, bool abandoned, TProcess* to, bool start);
 
-inline constexpr char kResumingUnstarted[] = "SwitchContext: resuming a process that was never started";
-
-// SwitchContext(from, false, to, false) for a caller whose own code keeps
-// two of its contracts: interrupts are off and `from` is the current
-// process.
-// Those two are not checked again here; the third a resume can break (`to`
-// was never started) is.
-inline void ResumeContext(TProcess* from, TProcess* to) {
-  if (to != nullptr && to->SavedSP == nullptr && to != from) [[unlikely]]
-    Panic(kResumingUnstarted);
-  detail::CurrentProcess = to;
-  if (to == from) return;
-  switch_state::SwitchStacks(from != nullptr ? &from->SavedSP : &MainContext, to != nullptr ? to->SavedSP : MainContext,
-                             to, false);
-}
-
 // Keeps the stack of the process that is destroying itself until the switch
 // away from it; the next context to run releases it.
 void DeferStackRelease(TStack&& stack);

@@ -1,17 +1,18 @@
 #pragma once
 // The change of stacks under every switch but the common one of Yield (which
-// has its own, kernel/context_yield_x86_64.S, doing the same work in its
-// frame): errno and the C++ runtime's exception record carried per
+// has its own, kernel/switch/context_yield_x86_64.S, doing the same work in
+// its frame): errno and the C++ runtime's exception record carried per
 // context, the sanitizer told of every change of stack, and the stack a
 // dying process left released by the next context to run. Internal to the
 // kernel (not installed).
 // Everything here runs with interrupts off.
 #include <cstddef>
 
-#include "kernel/switch/context.h"
+#include "kernel/fatal.h"
+#include "kernel/machine/tick_signal.h"
 #include "kernel/process.h"
 #include "kernel/stack.h"
-#include "kernel/switch/tick_signal.h"
+#include "kernel/switch/context.h"
 
 #if defined(QUORIN_ASAN)
 #include <sanitizer/common_interface_defs.h>
@@ -90,5 +91,20 @@ inline void SwitchStacks(void** save, void* load, [[maybe_unused]] TProcess* to,
 }
 
 }  // namespace switch_state
+
+inline constexpr char kResumingUnstarted[] = "SwitchContext: resuming a process that was never started";
+
+// SwitchContext(from, false, to, false) (switch.h) for a caller whose own
+// code keeps two of its contracts: interrupts are off and `from` is the
+// current process. Those two are not checked again here; the third a
+// resume can break (`to` was never started) is. The tick's switch.
+inline void ResumeContext(TProcess* from, TProcess* to) {
+  if (to != nullptr && to->SavedSP == nullptr && to != from) [[unlikely]]
+    Panic(kResumingUnstarted);
+  detail::CurrentProcess = to;
+  if (to == from) return;
+  switch_state::SwitchStacks(from != nullptr ? &from->SavedSP : &MainContext, to != nullptr ? to->SavedSP : MainContext,
+                             to, false);
+}
 
 }  // namespace quorin
