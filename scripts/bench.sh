@@ -20,6 +20,9 @@
 #   startexit the demo's start to its first screen and Alt-X to its end,
 #             12 runs, against the framework's example program, in tmux
 #             (scripts/start_exit.py; RUNS sets the count)
+#   paste     a key behind a pasted 1 and 4 MiB against one on the idle
+#             desktop, and the paste's memory (the program in a
+#             pseudo-terminal)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=all
@@ -51,8 +54,9 @@ case $target in
   hogs) run build-bench/bench/kernel_hog_bench "$@" ;;
   idle) CORE=$core scripts/idle_cpu.sh build-bench ;;
   startexit) python3 scripts/start_exit.py build-bench "${RUNS:-12}" ;;
+  paste) run build-bench/bench/app_paste_bench "$@" ;;
   *)
-    echo "scripts/bench.sh: unknown target $target (all, hotpaths, yield, tick, hogs, idle, startexit)" >&2
+    echo "scripts/bench.sh: unknown target $target (all, hotpaths, yield, tick, hogs, idle, startexit, paste)" >&2
     exit 2
     ;;
 esac

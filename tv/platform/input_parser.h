@@ -52,6 +52,8 @@ class TInputParser {
   bool Holding() const { return !Held_.empty(); }
   // True while parsed key or mouse events wait to be taken.
   bool HasEvents() const { return !Keys_.empty() || !Mice_.empty(); }
+  // How many parsed events wait to be taken.
+  size_t Waiting() const { return Keys_.size() + Mice_.size(); }
   // The time at which a held sequence expires (meaningful when Holding()).
   TimeNs Deadline() const { return LastByteAt_ + kHoldNs; }
 

@@ -390,8 +390,11 @@ void TTerminalDriver::SetCursor(TPoint where, bool visible) {
 
 void TTerminalDriver::ReadInput() {
   char bytes[1024];
-  // Bounded, so that a flood of input cannot hold the caller for long.
-  for (int round = InputDrained_ ? 16 : 0; round < 16; ++round) {
+  // Bounded, so that a flood of input cannot hold the caller for long. And
+  // read only while few parsed events wait: the rest of a large paste stays
+  // in the terminal until those are taken, so it costs no memory here, and
+  // a read (a system call) is made once per many keys, not once per key.
+  for (int round = InputDrained_ ? 16 : 0; round < 16 && Parser_.Waiting() < kReadAhead; ++round) {
     const ssize_t n = ::read(InputFd_, bytes, sizeof bytes);
     if (n > 0) {
       Parser_.Feed(std::string_view(bytes, size_t(n)), MonotonicNow());

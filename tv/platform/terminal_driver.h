@@ -73,6 +73,8 @@ class TTerminalDriver final : public TScreenDriver {
  private:
   TTerminalDriver(int inputFd, TColourMode mode, bool mouse, TOutputCharset charset, TOutputStrings strings,
                   std::string clear);
+  // Parsed events that may wait before no more is read from the terminal.
+  static constexpr size_t kReadAhead = 1024;
   void ReadInput();
   void Write(const std::string& bytes);
   void ReadSize();
