@@ -168,10 +168,10 @@ class TKeyLatencyScreen : public tv::THeadlessDriver {
  public:
   using THeadlessDriver::THeadlessDriver;
   bool PollKey(tv::TEvent& event) override {
-    if (Active && Phase == TPhase::Pause && Clock::now() >= Next) {
+    if (Active && Phase_ == TPhase::Pause && Clock::now() >= Next_) {
       PushKey(tv::kbAltP);
-      Pressed = Clock::now();
-      Phase = TPhase::Opening;
+      Pressed_ = Clock::now();
+      Phase_ = TPhase::Opening;
     }
     return THeadlessDriver::PollKey(event);
   }
@@ -179,16 +179,16 @@ class TKeyLatencyScreen : public tv::THeadlessDriver {
     THeadlessDriver::Flush(buffer);
     if (!Active) return;
     const bool open = Row(2).find("Shift-F1") != std::string::npos;
-    if (Phase == TPhase::Opening && open) {
+    if (Phase_ == TPhase::Opening && open) {
       Record();
       PushKey(tv::kbEsc);
-      Pressed = Clock::now();
-      Phase = TPhase::Closing;
-    } else if (Phase == TPhase::Closing && !open) {
+      Pressed_ = Clock::now();
+      Phase_ = TPhase::Closing;
+    } else if (Phase_ == TPhase::Closing && !open) {
       Record();
       PushKey(tv::kbEsc);  // leaves the menu bar
-      Next = Clock::now() + std::chrono::milliseconds(37);
-      Phase = TPhase::Pause;
+      Next_ = Clock::now() + std::chrono::milliseconds(37);
+      Phase_ = TPhase::Pause;
     }
   }
   bool Active = false;
@@ -196,9 +196,9 @@ class TKeyLatencyScreen : public tv::THeadlessDriver {
 
  private:
   enum class TPhase { Pause, Opening, Closing };
-  void Record() { Ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - Pressed).count()); }
-  TPhase Phase = TPhase::Pause;
-  Clock::time_point Pressed, Next;
+  void Record() { Ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - Pressed_).count()); }
+  TPhase Phase_ = TPhase::Pause;
+  Clock::time_point Pressed_, Next_;
 };
 
 void BM_KeyToScreenWhileCopying(benchmark::State& state) {

@@ -215,14 +215,14 @@ TEST_F(CopyE2E, AFailedOpenShowsTheSystemsReason) {
 // lets the pass finish, and Alt-X ends the program while the next pass
 // waits again.
 struct FifoCase {
-  const char* name;
-  bool fifoIsInput;
+  const char* Name;
+  bool FifoIsInput;
 };
 
 class CopyFifoE2E : public CopyE2E, public ::testing::WithParamInterface<FifoCase> {};
 
 TEST_P(CopyFifoE2E, TheDesktopRunsWhileTheCopyWaitsForTheOtherEnd) {
-  const bool input = GetParam().fifoIsInput;
+  const bool input = GetParam().FifoIsInput;
   const std::string fifo = Path("pipe"), file = Path("file.txt"), line = "through the pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   if (!input) WriteFile(file, line + "\n");
@@ -271,7 +271,7 @@ TEST_P(CopyFifoE2E, TheDesktopRunsWhileTheCopyWaitsForTheOtherEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopyFifoE2E,
                          ::testing::Values(FifoCase{"InputWithoutWriter", true}, FifoCase{"OutputWithoutReader", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Names are the locale's bytes: under UTF-8 a name typed with a non-ASCII
 // letter opens that file, and an output so named is made with exactly

@@ -131,7 +131,7 @@ TEST_F(ListTest, ColumnsFillDownwardsAndArrowsCrossThem) {
 TEST_F(ListTest, MouseFocusesAndDoubleClickOrEnterSelects) {
   // The focused item of each selection the list broadcasts.
   auto* log = new BroadcastLog(cmListItemSelected,
-                               [](void* List) { return static_cast<TListViewer*>(List)->Focused; });
+                               [](void* list) { return static_cast<TListViewer*>(list)->Focused; });
   Dialog->Insert(log);
   List->Select();
   List->NewList(Items(30));
