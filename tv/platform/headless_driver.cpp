@@ -1,8 +1,8 @@
 #include "tv/platform/headless_driver.h"
 
-#include "tv/platform/input_parser.h"
-
 #include <algorithm>
+
+#include "tv/platform/input_parser.h"
 
 namespace tv {
 

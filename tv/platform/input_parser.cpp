@@ -431,8 +431,7 @@ TInputParser::Match TInputParser::PushByte(size_t& used) {
 void TInputParser::PushText(std::string_view text) {
   TEvent e;
   e.What = evKeyDown;
-  e.KeyDown.KeyCode = CellOfChar(text, 0);
-  e.KeyDown.Shift = 0;
+  e.KeyDown = KeyDownEvent{CellOfChar(text, 0), 0};
   std::memcpy(e.KeyDown.Text_, text.data(), std::min<size_t>(text.size(), sizeof e.KeyDown.Text_));
   Keys_.push_back(e);
 }
@@ -483,8 +482,7 @@ void TInputParser::PushKey(uint16_t code, uint8_t shift) {
   if (code == kbNoKey) return;
   TEvent e;
   e.What = evKeyDown;
-  e.KeyDown.KeyCode = code;
-  e.KeyDown.Shift = shift;
+  e.KeyDown = KeyDownEvent{code, shift};
   Keys_.push_back(e);
 }
 
