@@ -3,6 +3,7 @@
 #include "tv/files/buf_stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -254,6 +255,26 @@ TEST(BufStreamLarge, PositionsBeyondFourGigabytes) {
     EXPECT_EQ(s.GetPos(), kFar + 3);
   }
   EXPECT_EQ(std::filesystem::file_size(path), uint64_t(kFar + 3));
+}
+
+// A FIFO without its other end never holds the caller: the stream opens at
+// once, and, a FIFO having no positions, its first read or write fails with
+// the system's reason.
+TEST(BufStreamFifo, OpensAtOnceAndFailsOnItsFirstTransfer) {
+  ScratchDir dir;
+  const std::string path = dir / "fifo";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  char block[512] = {};
+  TBufStream in(path, tv::stOpenRead, 1024);
+  ASSERT_EQ(in.Status, tv::stOk);
+  in.Read(block, sizeof block);
+  EXPECT_EQ(in.Status, tv::stReadError);
+  EXPECT_EQ(in.ErrorInfo, ESPIPE);
+  TBufStream out(path, tv::stCreate, 0);
+  ASSERT_EQ(out.Status, tv::stOk);
+  out.Write(block, sizeof block);
+  EXPECT_EQ(out.Status, tv::stWriteError);
+  EXPECT_EQ(out.ErrorInfo, ESPIPE);
 }
 
 }  // namespace
