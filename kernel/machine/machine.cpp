@@ -1,8 +1,12 @@
 #include "kernel/machine/machine.h"
 
-#include "kernel/machine/tick_decision.h"
+#include <dlfcn.h>
+#include <pthread.h>
 
 #include <ctime>
+
+#include "kernel/fatal.h"
+#include "kernel/machine/tick_decision.h"
 
 namespace quorin {
 
@@ -153,4 +157,97 @@ void TMachine::SpeakerOff() {
   SoundSpeaker(0);
 }
 
+volatile uint32_t OnceDepth = 0;
+
+namespace {
+
+// The runtime's own entries, found once, the first time one is needed
+// (never inside a tick).
+using TGuardAcquire = int (*)(int64_t*);
+using TGuardEnd = void (*)(int64_t*);
+using TOnce = int (*)(pthread_once_t*, void (*)());
+TGuardAcquire NextGuardAcquire = nullptr;
+TGuardEnd NextGuardRelease = nullptr;
+TGuardEnd NextGuardAbort = nullptr;
+TOnce NextOnce = nullptr;
+
+template <typename F>
+F Next(F& cached, const char* name) {
+  if (cached == nullptr) cached = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+  return cached;
+}
+
+void EnterOnce() {
+  OnceDepth = OnceDepth + 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+void LeaveOnce() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (OnceDepth > 0) OnceDepth = OnceDepth - 1;
+}
+
+// A guard's first byte is set once its object is built; the second marks
+// an initialisation in progress (the runtime's layout). Used only where the
+// runtime's own entries cannot be found.
+bool OwnGuardAcquire(int64_t* guard) {
+  auto* bytes = reinterpret_cast<volatile uint8_t*>(guard);
+  if (bytes[1] != 0) FatalStop("Quorin kernel: a local static's initialisation reached itself again", "");
+  bytes[1] = 1;
+  return true;
+}
+
+}  // namespace
+
 }  // namespace quorin
+
+// The entries compiled code calls around a local static's initialisation
+// and std::call_once or pthread_once: each runs the runtime's own, with the
+// initialisation counted in OnceDepth, so that no tick switches away from a
+// flow inside one and no second flow can come upon it half done. They take
+// the runtime's place because the program's own code defines them.
+extern "C" {
+
+int __cxa_guard_acquire(int64_t* guard) {
+  using namespace quorin;
+  if (__atomic_load_n(reinterpret_cast<const uint8_t*>(guard), __ATOMIC_ACQUIRE) != 0) return 0;
+  EnterOnce();
+  const TGuardAcquire next = Next(NextGuardAcquire, "__cxa_guard_acquire");
+  const int run = next != nullptr ? next(guard) : int(OwnGuardAcquire(guard));
+  if (run == 0) LeaveOnce();
+  return run;
+}
+
+void __cxa_guard_release(int64_t* guard) {
+  using namespace quorin;
+  if (const TGuardEnd next = Next(NextGuardRelease, "__cxa_guard_release"); next != nullptr) {
+    next(guard);
+  } else {
+    auto* bytes = reinterpret_cast<volatile uint8_t*>(guard);
+    bytes[1] = 0;
+    __atomic_store_n(reinterpret_cast<uint8_t*>(guard), uint8_t(1), __ATOMIC_RELEASE);
+  }
+  LeaveOnce();
+}
+
+void __cxa_guard_abort(int64_t* guard) {
+  using namespace quorin;
+  if (const TGuardEnd next = Next(NextGuardAbort, "__cxa_guard_abort"); next != nullptr)
+    next(guard);
+  else
+    reinterpret_cast<volatile uint8_t*>(guard)[1] = 0;
+  LeaveOnce();
+}
+
+int pthread_once(pthread_once_t* once, void (*init)()) {
+  using namespace quorin;
+  // An initialiser that throws (std::call_once) leaves through here too.
+  struct TInside {
+    TInside() { EnterOnce(); }
+    ~TInside() { LeaveOnce(); }
+  } inside;
+  const TOnce next = Next(NextOnce, "pthread_once");
+  if (next == nullptr) FatalStop("Quorin kernel: the runtime's pthread_once cannot be found", "");
+  return next(once, init);
+}
+
+}  // extern "C"

@@ -183,21 +183,121 @@ uintptr_t BodyAt(TAnyRoutine f) {
   return at[0] == 0xff && at[1] == 0x25 ? 0 : reinterpret_cast<uintptr_t>(f);
 }
 
+// The executable segments of the module that holds an address.
+struct TModuleText {
+  uintptr_t Address = 0;
+  TCodeRange Text;
+};
+
+int FindModuleText(dl_phdr_info* info, std::size_t, void* data) {
+  auto* q = static_cast<TModuleText*>(data);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    const uintptr_t low = info->dlpi_addr + ph.p_vaddr;
+    if (ph.p_type == PT_LOAD && (ph.p_flags & PF_X) != 0 && q->Address >= low && q->Address < low + ph.p_memsz) {
+      q->Text = TCodeRange{low, low + ph.p_memsz};
+      return 1;
+    }
+  }
+  return 0;
+}
+
+TCodeRange ModuleTextOf(const void* address) {
+  TModuleText q;
+  q.Address = reinterpret_cast<uintptr_t>(address);
+  dl_iterate_phdr(&FindModuleText, &q);
+  return q.Text;
+}
+
+// The end of a linkage stub at code ([endbr64] [bnd] jmp *slot(%rip)), 0
+// when code is none; StubTarget: where its slot sends it.
+const uint8_t* StubJump(uintptr_t code) {
+  const auto* at = reinterpret_cast<const uint8_t*>(code);
+  if (at[0] == 0xf3 && at[1] == 0x0f && at[2] == 0x1e && at[3] == 0xfa) at += 4;
+  if (at[0] == 0xf2) ++at;
+  return at[0] == 0xff && at[1] == 0x25 ? at : nullptr;
+}
+uintptr_t StubEnd(uintptr_t code) {
+  const uint8_t* jump = StubJump(code);
+  return jump != nullptr ? reinterpret_cast<uintptr_t>(jump) + 6 : 0;
+}
+const uint8_t* StubTarget(uintptr_t code) {
+  const uint8_t* jump = StubJump(code);
+  int32_t rel;
+  std::memcpy(&rel, jump + 2, sizeof rel);
+  const auto* slot = reinterpret_cast<const uint8_t* const*>(jump + 6 + rel);
+  return *slot;
+}
+
+// Adds the rules of the routine at code when its unwind table starts a
+// routine exactly there; returns them through rules/count.
+bool AddRoutineAt(TCodeMap& map, const uint8_t* code, TFrameRule* rules, int room, int& count) {
+  count = FrameRulesOf(code, rules, room);
+  if (count <= 0 || rules[0].Low != reinterpret_cast<uintptr_t>(code)) return false;
+  map.AddRules(rules, count);
+  return true;
+}
+
+// The routines a reentrant routine reaches by a direct call or jump (a
+// maths wrapper's body, its kernels, a part split off into a cold section,
+// a sanitizer interceptor's checks) within its own module, depth levels
+// deep: each target must be where its module's unwind table starts a
+// routine, so a byte that only looks like a call adds nothing.
+void AddReachedRoutines(TCodeMap& map, const TFrameRule* rules, int count, TCodeRange text, int depth) {
+  if (depth == 0 || count <= 0) return;
+  const uintptr_t low = rules[0].Low;
+  const uintptr_t high = rules[count - 1].High;
+  TFrameRule reached[256];
+  for (uintptr_t at = low; at + 5 <= high; ++at) {
+    const auto* b = reinterpret_cast<const uint8_t*>(at);
+    int length = 0;
+    if (b[0] == 0xe8 || b[0] == 0xe9)
+      length = 5;  // call, jmp rel32
+    else if (b[0] == 0x0f && (b[1] & 0xf0) == 0x80 && at + 6 <= high)
+      length = 6;  // jcc rel32
+    if (length == 0) continue;
+    int32_t rel;
+    std::memcpy(&rel, b + length - 4, sizeof rel);
+    const uintptr_t target = at + uintptr_t(length) + uintptr_t(intptr_t(rel));
+    if (!text.Holds(target) || (target >= low && target < high) || map.RuleFor(target) != nullptr) continue;
+    int n = 0;
+    if (const uintptr_t stubEnd = StubEnd(target); stubEnd != 0) {
+      // A linkage stub: the stub itself keeps the caller's frame as it
+      // found it, and the routine it jumps to is followed.
+      const TFrameRule stub{target, stubEnd, false, 8, 0};
+      map.AddRules(&stub, 1);
+      const uint8_t* body = StubTarget(target);
+      if (body != nullptr && text.Holds(reinterpret_cast<uintptr_t>(body)) &&
+          map.RuleFor(reinterpret_cast<uintptr_t>(body)) == nullptr && AddRoutineAt(map, body, reached, 256, n))
+        AddReachedRoutines(map, reached, n, text, depth - 1);
+      continue;
+    }
+    if (AddRoutineAt(map, reinterpret_cast<const uint8_t*>(target), reached, 256, n))
+      AddReachedRoutines(map, reached, n, text, depth - 1);
+  }
+}
+
 // Adds the frame rules of each reentrant routine: the definition own code
 // calls (which may be a sanitizer's wrapper) and the C or maths library's
-// own, each followed through a leading jump to the body behind it.
+// own, each followed through a leading jump to the body behind it, and the
+// routines those reach in their module.
 void AddReentrantRoutines(TCodeMap& map) {
   void* libraries[] = {RTLD_DEFAULT, dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD),
                        dlopen("libm.so.6", RTLD_LAZY | RTLD_NOLOAD)};
-  TFrameRule rules[64];
+  TFrameRule rules[256];
   for (std::size_t i = 0; i < kReentrantRoutineCount; ++i) {
-    for (void* library : libraries) {
-      if (library == nullptr) continue;
-      const auto* code = static_cast<const uint8_t*>(dlsym(library, kReentrantRoutines[i]));
+    for (std::size_t k = 0; k < sizeof libraries / sizeof libraries[0]; ++k) {
+      // The first is RTLD_DEFAULT, a null handle; the others are null when
+      // their library is not loaded.
+      if (k > 0 && libraries[k] == nullptr) continue;
+      const auto* code = static_cast<const uint8_t*>(dlsym(libraries[k], kReentrantRoutines[i]));
       for (int hop = 0; code != nullptr && hop < 3; ++hop) {
         if (map.OwnCode(reinterpret_cast<uintptr_t>(code))) break;
         const int n = FrameRulesOf(code, rules, int(sizeof rules / sizeof rules[0]));
-        if (n > 0) map.AddRules(rules, n);
+        if (n > 0) {
+          map.AddRules(rules, n);
+          AddReachedRoutines(map, rules, n, ModuleTextOf(code), 3);
+        }
         // endbr64, then a jump to the body: follow it.
         const uint8_t* at = code;
         if (at[0] == 0xf3 && at[1] == 0x0f && at[2] == 0x1e && at[3] == 0xfa) at += 4;

@@ -16,6 +16,8 @@ const char* const kReentrantRoutines[] = {
     "exp", "exp2", "expm1", "log", "log2", "log10", "log1p", "pow", "sqrt", "cbrt",
     "hypot", "fmod", "floor", "ceil", "round", "trunc", "lround", "modf", "frexp", "ldexp",
     "sinf", "cosf", "tanf", "atan2f", "expf", "exp2f", "logf", "log2f", "powf", "sqrtf",
+    "sincos", "sincosf", "asinf", "acosf", "atanf", "sinhf", "coshf", "tanhf", "expm1f", "log10f",
+    "log1pf", "cbrtf", "hypotf", "fmodf", "exp10", "exp10f",
 };
 const std::size_t kReentrantRoutineCount = sizeof kReentrantRoutines / sizeof kReentrantRoutines[0];
 
@@ -41,11 +43,11 @@ bool TCodeMap::AddOwn(TCodeRange r) {
 bool TCodeMap::AddRules(const TFrameRule* rules, int count) {
   if (Rules + count > kMaxRules) return false;
   for (int k = 0; k < count; ++k) {
-    // Kept sorted by address; a routine already known (two names for one
-    // body) is not added twice.
+    // Kept sorted by address and apart; a stretch already known (two names
+    // for one body) is not added twice.
     int at = Rules;
     while (at > 0 && Rule[at - 1].Low > rules[k].Low) --at;
-    if (at > 0 && Rule[at - 1].Low == rules[k].Low) continue;
+    if ((at > 0 && Rule[at - 1].High > rules[k].Low) || (at < Rules && Rule[at].Low < rules[k].High)) continue;
     for (int j = Rules; j > at; --j) Rule[j] = Rule[j - 1];
     Rule[at] = rules[k];
     ++Rules;

@@ -80,7 +80,7 @@ struct TCodeRange {
 class TCodeMap {
  public:
   static constexpr int kMaxOwn = 4;
-  static constexpr int kMaxRules = 512;
+  static constexpr int kMaxRules = 4096;
 
   // Own code (the main executable's text, and the kernel's module when that
   // is a shared library of its own).

@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 #include "kernel/core/dispatcher.h"
@@ -432,6 +435,70 @@ TEST_F(PosixKernel, HandlerPathLiesInTheSwitchSectionAndTheCodeMapKnowsTheRuntim
   dlclose(libm);
 }
 
+// Where a tick would find a loop that spends its time in one routine:
+// sampled at 20 kHz by a timer of its own.
+std::atomic<int> SafeSamples{0};
+std::atomic<int> Samples{0};
+void SamplePlace(int, siginfo_t*, void* context) {
+  ++Samples;
+  if (PosixMachine().PlaceOf(context) == TFlowPlace::Safe) ++SafeSamples;
+}
+
+volatile double MathsIn = 0.5;
+volatile double MathsOut = 0;
+volatile float MathsInF = 0.5f;
+char MemoryBlock[1 << 16];
+void* (*volatile FillRoutine)(void*, int, std::size_t) = &std::memset;
+void LoopExp() { MathsOut = MathsOut + std::exp(MathsIn); }
+void LoopPow() { MathsOut = MathsOut + std::pow(MathsIn + 1.0, 0.37); }
+void LoopAtan2() { MathsOut = MathsOut + std::atan2(MathsIn, 1.7); }
+void LoopLog10() { MathsOut = MathsOut + std::log10(MathsIn + 2.0); }
+void LoopTanf() { MathsOut = MathsOut + double(tanf(MathsInF)); }
+void LoopSincos() {
+  double s = 0;
+  double c = 0;
+  sincos(MathsIn, &s, &c);
+  MathsOut = MathsOut + s + c;
+}
+void LoopMemset() { FillRoutine(MemoryBlock, 1, sizeof MemoryBlock); }
+
+TEST_F(PosixKernel, TickInAMathsOrMemoryRoutineCalledFromOwnCodeFindsItSafeMostOfTheTime) {
+  PosixMachine().Open();
+  struct sigaction sample {}, previous{};
+  sample.sa_sigaction = &SamplePlace;
+  sample.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&sample.sa_mask);
+  ASSERT_EQ(sigaction(SIGPROF, &sample, &previous), 0);
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = SIGPROF;
+  event._sigev_un._tid = gettid();
+  timer_t timer{};
+  ASSERT_EQ(timer_create(CLOCK_MONOTONIC, &event, &timer), 0);
+  const struct {
+    const char* Name;
+    void (*Step)();
+  } cases[] = {{"exp", &LoopExp},     {"pow", &LoopPow},       {"atan2", &LoopAtan2}, {"log10", &LoopLog10},
+               {"tanf", &LoopTanf},   {"sincos", &LoopSincos}, {"memset", &LoopMemset}};
+  for (const auto& c : cases) {
+    Samples = 0;
+    SafeSamples = 0;
+    const itimerspec every{{0, 50000}, {0, 50000}};
+    timer_settime(timer, 0, &every, nullptr);
+    const int64_t end = MonotonicMs() + 150;
+    while (MonotonicMs() < end)
+      for (int i = 0; i < 1000; ++i) c.Step();
+    const itimerspec stop{};
+    timer_settime(timer, 0, &stop, nullptr);
+    const double safe = double(SafeSamples.load()) / std::max(1, Samples.load());
+    std::printf("%-8s safe in %.0f %% of %d samples\n", c.Name, safe * 100, Samples.load());
+    ASSERT_GT(Samples.load(), 100) << c.Name;
+    EXPECT_GT(safe, 0.8) << c.Name;
+  }
+  timer_delete(timer);
+  sigaction(SIGPROF, &previous, nullptr);
+}
+
 std::atomic<int> QuickRuns{0};
 std::atomic<int> QuickRunsInHandler{-1};
 std::atomic<bool> HandlerDone{false};
@@ -518,6 +585,73 @@ TEST_F(PosixKernel, FlowThatBlocksASignalItselfIsStillPreemptedAndPunished) {
   sigemptyset(&usr1);
   sigaddset(&usr1, SIGUSR1);
   sigprocmask(SIG_UNBLOCK, &usr1, nullptr);  // the mask is the thread's
+}
+
+// An object that takes 50 ms to build, in own code, reached for the first
+// time by two processes: through a local static and through std::call_once.
+std::atomic<int> Builds{0};
+struct TSlowToBuild {
+  TSlowToBuild() {
+    SpinOwnCodeFor(50);
+    ++Builds;
+  }
+};
+const void* ThroughALocalStatic() {
+  static TSlowToBuild object;
+  return &object;
+}
+std::once_flag* OnceFlag = nullptr;
+TSlowToBuild* OnceObject = nullptr;
+const void* ThroughCallOnce() {
+  std::call_once(*OnceFlag, [] { OnceObject = new TSlowToBuild; });
+  return OnceObject;
+}
+
+const void* (*volatile FirstUse)() = nullptr;
+const void* Seen[2] = {};
+std::atomic<int> UsersDone{0};
+
+// The second (higher priority) comes 10 ms after the first began to build.
+void RacesToTheObject() {
+  const auto i = reinterpret_cast<intptr_t>(GetParam());
+  if (i == 1) Sleep(10);
+  Seen[i] = FirstUse();
+  ++UsersDone;
+  for (;;) Yield();
+}
+
+TEST_F(PosixKernel, TwoProcessesRacingToAnInitialisationBothGetTheOneObject) {
+  const struct {
+    const char* Name;
+    const void* (*Use)();
+  } cases[] = {{"local static", &ThroughALocalStatic}, {"std::call_once", &ThroughCallOnce}};
+  alarm(30);  // a flow waiting on its own thread would hang the test
+  for (const auto& c : cases) {
+    std::once_flag flag;
+    OnceFlag = &flag;
+    FirstUse = c.Use;
+    Builds = 0;
+    UsersDone = 0;
+    Seen[0] = Seen[1] = nullptr;
+    KernelInit(smForce, 1000);
+    StartProcess(NewProcess<TProcess>("Second", true, 100, 500, 0, BytesToParas(4096), &RacesToTheObject,
+                                      reinterpret_cast<void*>(intptr_t(1))));
+    StartProcess(NewProcess<TProcess>("First", true, 200, 500, 0, BytesToParas(4096), &RacesToTheObject,
+                                      reinterpret_cast<void*>(intptr_t(0))));
+    const int64_t end = MonotonicMs() + 3000;
+    while (UsersDone.load() < 2 && MonotonicMs() < end) {
+      KernelIdle();
+      KernelHalt(-1);
+    }
+    EXPECT_EQ(UsersDone.load(), 2) << c.Name;
+    EXPECT_EQ(Builds.load(), 1) << c.Name;
+    EXPECT_NE(Seen[0], nullptr) << c.Name;
+    EXPECT_EQ(Seen[0], Seen[1]) << c.Name;
+    KernelDone();
+    delete OnceObject;
+    OnceObject = nullptr;
+  }
+  alarm(0);
 }
 
 TEST(StaticRuntime, ProgramWithTheCxxRuntimeLinkedInIsRefusedAtStart) {

@@ -2,6 +2,7 @@
 // retries, the held tick of a busy handler) and the code map it rests on,
 // with made-up addresses.
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "kernel/machine/tick_decision.h"
@@ -150,6 +151,20 @@ void StopsTheKernel() {
   for (;;) Yield();
 }
 
+// Initialisations that wait for the processor inside themselves.
+struct TYieldsWhileBuilt {
+  TYieldsWhileBuilt() { Yield(); }
+};
+void YieldsInALocalStatic() {
+  static TYieldsWhileBuilt object;
+  for (;;) Yield();
+}
+void YieldsInCallOnce() {
+  static std::once_flag flag;
+  std::call_once(flag, [] { Sleep(10); });
+  for (;;) Yield();
+}
+
 TEST(KernelContractsDeathTest, BrokenContractsStopWithAMessageNamingThem) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
@@ -179,6 +194,16 @@ TEST(KernelContractsDeathTest, BrokenContractsStopWithAMessageNamingThem) {
         SwitchContext(p, false, nullptr, false);
       },
       "the context to leave is not the running one");
+  for (TProcessBody body : {&YieldsInALocalStatic, &YieldsInCallOnce})
+    EXPECT_DEATH(
+        {
+          TSimMachine m;
+          UseMachine(m);
+          KernelInit(smReal, 100);
+          StartProcess(NewProcess<TProcess>("Builder", true, 1, 100, 0, BytesToParas(4096), body, nullptr));
+          Yield();
+        },
+        "gave up the processor .* inside a local static's initialisation or a once-routine");
 }
 
 TEST(TickAnswer, EachPlaceAndStateGetsItsAnswer) {
