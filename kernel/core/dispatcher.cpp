@@ -369,7 +369,7 @@ using yield_switch::TYieldKeep;
 [[gnu::noinline]] void YieldFromAnyCase(TMachine& m, bool was) {
   // The flow holds the guard of an initialisation: the next flow to reach
   // it would wait for ever on its own thread, or abort.
-  if (OnceDepth != 0 && SystemTable != nullptr) [[unlikely]]
+  if (detail::OnceDepth != 0 && SystemTable != nullptr) [[unlikely]]
     FatalStop("Quorin kernel: a flow gave up the processor (Yield, Sleep or a wait) inside a local static's "
               "initialisation or a once-routine; build such objects before the kernel starts, or without waiting",
               "");
@@ -401,7 +401,7 @@ void Yield() {
   TProcess* const p = CurrentProcess;
   TSystemTable* const table = SystemTable;
   if (m.GetVector(TVector::Yield) != &YieldEntry || uint8_t(m.BiosTicks()) != LastTickByte || table == nullptr ||
-      RunSetStale || OnceDepth != 0 || (p == nullptr && !clock_now::Fresh())) [[unlikely]]
+      RunSetStale || detail::OnceDepth != 0 || (p == nullptr && !clock_now::Fresh())) [[unlikely]]
     return YieldFromAnyCase(m, was);
   StartYieldTurn(p, [] { return clock_now::NowCache.Now; });
   // Choose's steps, on a set known to be up to date (nothing changes it

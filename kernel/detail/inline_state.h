@@ -1,8 +1,8 @@
 #pragma once
 // Not the API. The few variables and out-of-line halves that the inline
 // calls of the public headers compile to in the caller's own code: the
-// switch lock (process.h), SendMessage and ReceiveMessage (mailbox.h) and
-// Machine() (machine/machine.h). They are declared here only because those
+// switch lock (process.h), SendMessage and ReceiveMessage (mailbox.h),
+// Machine() and the machine's busy test (machine/machine.h). They are declared here only because those
 // calls must stay inline to cost what they cost; a program never names
 // them, and they may change with any release. The kernel's other state is
 // in headers that are not installed.
@@ -31,6 +31,12 @@ extern bool SwitchDue;
 extern int16_t MainFoundAt;
 // The machine chosen by UseMachine; nullptr before the first choice.
 extern TMachine* ActiveMachine;
+// How many local statics' initialisations and once-routines (std::call_once,
+// pthread_once) the running flow is inside; the kernel wraps the runtime's
+// entries to them. While it is not 0 no tick switches (TMachine::BusyHeld):
+// such an initialisation holds a guard that the next flow to reach it
+// would find taken by its own thread (an abort, or a wait without end).
+extern volatile uint32_t OnceDepth;
 
 // The due switch at the giving up of the lock, when the caller had
 // interrupts enabled (rare).

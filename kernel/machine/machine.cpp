@@ -157,7 +157,7 @@ void TMachine::SpeakerOff() {
   SoundSpeaker(0);
 }
 
-volatile uint32_t OnceDepth = 0;
+volatile uint32_t detail::OnceDepth = 0;
 
 namespace {
 
@@ -176,6 +176,8 @@ F Next(F& cached, const char* name) {
   if (cached == nullptr) cached = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
   return cached;
 }
+
+using detail::OnceDepth;
 
 void EnterOnce() {
   OnceDepth = OnceDepth + 1;

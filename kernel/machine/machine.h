@@ -57,13 +57,6 @@ struct TRtcDate {
 // stack pointer; nullptr when none does. Must be async-signal-safe.
 using TFaultLocator = const char* (*)(const void* faultAddress, const void* stackPointer);
 
-// How many local statics' initialisations and once-routines (std::call_once,
-// pthread_once) the running flow is inside (machine.cpp wraps the runtime's
-// entries to them). While it is not 0 the tick never switches: such an
-// initialisation holds a guard that the next flow to reach it would find
-// taken by its own thread (an abort, or a wait that never ends).
-extern volatile uint32_t OnceDepth;
-
 class TMachine {
  public:
   TMachine();
@@ -165,12 +158,12 @@ class TMachine {
   // holds a value). Whether a tick switches is the kernel's decision. ---
   uint16_t DosBusy() const {
     return uint16_t(HeldBusy | (Place != TFlowPlace::Safe ? 0x0001 : 0) |
-                    (BusyCount != 0 || OnceDepth != 0 ? 0x0100 : 0));
+                    (BusyCount != 0 || detail::OnceDepth != 0 ? 0x0100 : 0));
   }
   // True while a busy count, a held busy word or an initialisation in
-  // progress (OnceDepth) says no switch may happen, whatever flow was last
-  // interrupted.
-  bool BusyHeld() const { return HeldBusy != 0 || BusyCount != 0 || OnceDepth != 0; }
+  // progress (detail::OnceDepth) says no switch may happen, whatever flow
+  // was last interrupted.
+  bool BusyHeld() const { return HeldBusy != 0 || BusyCount != 0 || detail::OnceDepth != 0; }
   // Brackets code that the tick must never switch away from (nestable).
   void BeginBusy() { BusyCount = BusyCount + 1; }
   void EndBusy() {

@@ -441,7 +441,7 @@ std::atomic<int> SafeSamples{0};
 std::atomic<int> Samples{0};
 void SamplePlace(int, siginfo_t*, void* context) {
   ++Samples;
-  if (PosixMachine().PlaceOf(context) == TFlowPlace::Safe) ++SafeSamples;
+  if (ThePosixMachine().PlaceOf(context) == TFlowPlace::Safe) ++SafeSamples;
 }
 
 volatile double MathsIn = 0.5;
@@ -463,7 +463,7 @@ void LoopSincos() {
 void LoopMemset() { FillRoutine(MemoryBlock, 1, sizeof MemoryBlock); }
 
 TEST_F(PosixKernel, TickInAMathsOrMemoryRoutineCalledFromOwnCodeFindsItSafeMostOfTheTime) {
-  PosixMachine().Open();
+  ThePosixMachine().Open();
   struct sigaction sample {}, previous{};
   sample.sa_sigaction = &SamplePlace;
   sample.sa_flags = SA_SIGINFO | SA_RESTART;
