@@ -26,7 +26,7 @@ int16_t Request(TRequestHeader& r, uint16_t what, uint16_t operation, int16_t ti
   if (!EnterRequest(r)) return failed;
   tv::TEvent event;
   event.What = what;
-  event.Message = tv::MessageEvent{operation, &r};
+  event.Message = tv::TMessageEvent{operation, &r};
   PostEvent(event);
   int16_t result = failed;
   if (event.What == tv::evNothing) {

@@ -129,7 +129,7 @@ void TStatusLine::HandleEvent(TEvent& event) {
       for (const TStatusItem& item : *Items_) {
         if (item.KeyCode == event.KeyDown.KeyCode && CommandEnabled(item.Command)) {
           event.What = evCommand;
-          event.Message = MessageEvent{item.Command, nullptr};
+          event.Message = TMessageEvent{item.Command, nullptr};
           return;
         }
       }

@@ -401,7 +401,7 @@ void TView::PutEvent(TEvent& event) {
 void TView::PutCommand(uint16_t command, void* info, uint16_t what) {
   TEvent e;
   e.What = what;
-  e.Message = MessageEvent{command, info};
+  e.Message = TMessageEvent{command, info};
   PutEvent(e);
 }
 
@@ -490,7 +490,7 @@ void* Message(TView* receiver, uint16_t what, uint16_t command, void* info) {
   if (receiver == nullptr) return nullptr;
   TEvent event;
   event.What = what;
-  event.Message = MessageEvent{command, info};
+  event.Message = TMessageEvent{command, info};
   receiver->HandleEvent(event);
   return event.What == evNothing ? event.Message.InfoPtr : nullptr;
 }

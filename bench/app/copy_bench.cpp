@@ -100,7 +100,7 @@ struct TRun {
   void Command(uint16_t command) {
     tv::TEvent e;
     e.What = tv::evCommand;
-    e.Message = tv::MessageEvent{command, nullptr};
+    e.Message = tv::TMessageEvent{command, nullptr};
     App->HandleEvent(e);
   }
   // Turns until done() or the time limit; false on the limit.

@@ -34,7 +34,7 @@ constexpr auto kRunTime = std::chrono::seconds(60);
 void Command(TDemoApp& app, uint16_t command) {
   tv::TEvent e;
   e.What = tv::evCommand;
-  e.Message = tv::MessageEvent{command, nullptr};
+  e.Message = tv::TMessageEvent{command, nullptr};
   app.HandleEvent(e);
 }
 

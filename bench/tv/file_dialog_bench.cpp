@@ -46,7 +46,7 @@ struct Screen {
   void Key(tv::TView* view, uint16_t key) {
     tv::TEvent e;
     e.What = tv::evKeyDown;
-    e.KeyDown = tv::KeyDownEvent{key, 0};
+    e.KeyDown = tv::TKeyDownEvent{key, 0};
     view->HandleEvent(e);
     App->FlushScreen();
   }

@@ -111,21 +111,21 @@ class AppTest : public ::testing::Test {
 inline tv::TEvent KeyEvent(uint16_t code) {
   tv::TEvent e;
   e.What = tv::evKeyDown;
-  e.KeyDown = tv::KeyDownEvent{code, 0};
+  e.KeyDown = tv::TKeyDownEvent{code, 0};
   return e;
 }
 
 inline tv::TEvent MouseEventAt(uint16_t what, int x, int y) {
   tv::TEvent e;
   e.What = what;
-  e.Mouse = tv::MouseEvent{tv::mbLeftButton, 0, tv::TPoint{short(x), short(y)}};
+  e.Mouse = tv::TMouseEvent{tv::mbLeftButton, 0, tv::TPoint{short(x), short(y)}};
   return e;
 }
 
 inline tv::TEvent CommandEvent(uint16_t what, uint16_t command, void* info = nullptr) {
   tv::TEvent e;
   e.What = what;
-  e.Message = tv::MessageEvent{command, info};
+  e.Message = tv::TMessageEvent{command, info};
   return e;
 }
 

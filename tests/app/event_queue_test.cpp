@@ -10,7 +10,7 @@ namespace {
 tv::TEvent Numbered(uint16_t n) {
   tv::TEvent e;
   e.What = tv::evCommand;
-  e.Message = tv::MessageEvent{n, nullptr};
+  e.Message = tv::TMessageEvent{n, nullptr};
   return e;
 }
 
@@ -48,7 +48,7 @@ TEST(EventQueue, CopiesTheWholeEvent) {
   TEventQueue queue;
   tv::TEvent mouse;
   mouse.What = tv::evMouseDown;
-  mouse.Mouse = tv::MouseEvent{tv::mbRightButton, tv::meDoubleClick, tv::TPoint{12, 7}};
+  mouse.Mouse = tv::TMouseEvent{tv::mbRightButton, tv::meDoubleClick, tv::TPoint{12, 7}};
   queue.Put(mouse);
   tv::TEvent out;
   queue.Get(out);

@@ -66,7 +66,7 @@ class TermBadRealMode : public ::testing::Test {
 TEST_F(TermBadRealMode, IsPunishedTo65535AndPrintsOnAfterItsSleep) {
   tv::TEvent start;
   start.What = tv::evCommand;
-  start.Message = tv::MessageEvent{cmTermBad, nullptr};
+  start.Message = tv::TMessageEvent{cmTermBad, nullptr};
   App->HandleEvent(start);
   const std::string name = "Term_Bad # " + std::to_string(TermBadCount);
   TTermWindow* w = nullptr;

@@ -84,10 +84,10 @@ TEST_F(ScriptedDialog, ModalLoopReadsThroughApplicationGetEvent) {
   TEvent nothing;
   TEvent right;
   right.What = evKeyDown;
-  right.KeyDown = KeyDownEvent{kbTab, 0};
+  right.KeyDown = TKeyDownEvent{kbTab, 0};
   TEvent enter;
   enter.What = evKeyDown;
-  enter.KeyDown = KeyDownEvent{kbEnter, 0};
+  enter.KeyDown = TKeyDownEvent{kbEnter, 0};
   App->Script = {nothing, right, nothing, enter};
   EXPECT_EQ(App->ExecuteDialog(MakeDialog()), cmCancel);
   EXPECT_TRUE(App->Script.empty());
@@ -200,7 +200,7 @@ TEST_F(ButtonTest, ButtonDeletedByItsOwnPressKeepsWhatCameMeanwhile) {
   App->WhenIdle = [&] {
     TEvent meanwhile;
     meanwhile.What = evCommand;
-    meanwhile.Message = MessageEvent{cmMeanwhile, nullptr};
+    meanwhile.Message = TMessageEvent{cmMeanwhile, nullptr};
     App->PutEvent(meanwhile);
     Driver->PushMouse(evMouseUp, face);
   };

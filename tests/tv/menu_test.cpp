@@ -157,7 +157,7 @@ TEST_F(MenuTest, CommandsArrivingWhileOpenAreKept) {
   App->WhenIdle = [&] {
     TEvent e;
     e.What = evCommand;
-    e.Message = MessageEvent{cmThree, nullptr};
+    e.Message = TMessageEvent{cmThree, nullptr};
     App->PutEvent(e);
     Keys({kbEnter});
   };

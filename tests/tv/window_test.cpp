@@ -221,7 +221,7 @@ TEST_P(Tiling, FillsTheDesktop) {
   auto* fixed = new TWindow(TRect(50, 10, 70, 20), "Fixed", wnNoNumber);  // not tileable
   App->InsertWindow(fixed);
   fixed->PutInFrontOf(App->Desktop->Background);
-  App->PutEvent(*[] { static TEvent e; e.What = evCommand; e.Message = MessageEvent{cmTile, nullptr}; return &e; }());
+  App->PutEvent(*[] { static TEvent e; e.What = evCommand; e.Message = TMessageEvent{cmTile, nullptr}; return &e; }());
   Pump();
   for (size_t i = 0; i < windows.size(); ++i)
     EXPECT_EQ(windows[i]->GetBounds(), GetParam().Expected[i]) << "window " << i;

@@ -25,7 +25,7 @@ inline constexpr uint16_t evMouse     = 0x000F;
 inline constexpr uint16_t evKeyboard  = 0x0010;
 inline constexpr uint16_t evMessage   = 0xFF00;
 
-// Mouse buttons (MouseEvent::Buttons) and event flags (MouseEvent::Flags).
+// Mouse buttons (TMouseEvent::Buttons) and event flags (TMouseEvent::Flags).
 inline constexpr uint8_t mbLeftButton  = 0x01;
 inline constexpr uint8_t mbRightButton = 0x02;
 inline constexpr uint8_t meMouseMoved  = 0x01;
@@ -33,18 +33,18 @@ inline constexpr uint8_t meDoubleClick = 0x02;
 inline constexpr uint8_t meWheelUp     = 0x04;
 inline constexpr uint8_t meWheelDown   = 0x08;
 
-// Shift state bits (KeyDownEvent::Shift).
+// Shift state bits (TKeyDownEvent::Shift).
 inline constexpr uint8_t kbShiftState = 0x03;
 inline constexpr uint8_t kbCtrlShift  = 0x04;
 inline constexpr uint8_t kbAltShift   = 0x08;
 
-struct MouseEvent {
+struct TMouseEvent {
   uint8_t Buttons;  // mb* bits held at the moment of the event
   uint8_t Flags;    // me* bits
   TPoint Where;     // screen position, column and row from 0
 };
 
-struct KeyDownEvent {
+struct TKeyDownEvent {
   uint16_t KeyCode;  // scan code << 8 | character
   uint8_t Shift;     // kb*Shift bits, when the terminal reports them
   uint8_t CharCode() const { return KeyCode & 0xFF; }
@@ -58,7 +58,7 @@ struct KeyDownEvent {
   char Text_[4] = {};
 };
 
-struct MessageEvent {
+struct TMessageEvent {
   uint16_t Command;  // cm* number, for commands, broadcasts and own classes
   void* InfoPtr;     // what the sender passes along (often itself)
 };
@@ -68,14 +68,14 @@ struct MessageEvent {
 struct TEvent {
   uint16_t What = evNothing;
   union {
-    MouseEvent Mouse;
-    KeyDownEvent KeyDown;
-    MessageEvent Message;
+    TMouseEvent Mouse;
+    TKeyDownEvent KeyDown;
+    TMessageEvent Message;
   };
   TEvent() : Message{0, nullptr} {}
 };
-static_assert(offsetof(KeyDownEvent, Text_) >= offsetof(MessageEvent, InfoPtr) &&
-              offsetof(KeyDownEvent, Text_) + 4 <= sizeof(MessageEvent));
+static_assert(offsetof(TKeyDownEvent, Text_) >= offsetof(TMessageEvent, InfoPtr) &&
+              offsetof(TKeyDownEvent, Text_) + 4 <= sizeof(TMessageEvent));
 
 // Key codes in the PC keyboard BIOS convention.
 inline constexpr uint16_t kbNoKey     = 0x0000;

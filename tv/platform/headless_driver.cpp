@@ -57,7 +57,7 @@ bool THeadlessDriver::TakeResize() {
 void THeadlessDriver::PushKey(uint16_t keyCode, uint8_t shift) {
   TEvent e;
   e.What = evKeyDown;
-  e.KeyDown = KeyDownEvent{keyCode, shift};
+  e.KeyDown = TKeyDownEvent{keyCode, shift};
   Keys_.push_back(e);
 }
 
@@ -71,7 +71,7 @@ void THeadlessDriver::PushText(std::string_view bytes) {
 void THeadlessDriver::PushMouse(uint16_t what, TPoint where, uint8_t buttons, uint8_t flags) {
   TEvent e;
   e.What = what;
-  e.Mouse = MouseEvent{buttons, flags, where};
+  e.Mouse = TMouseEvent{buttons, flags, where};
   Mice_.push_back(e);
 }
 

@@ -24,7 +24,7 @@ uint64_t Now() { return Clock != nullptr ? Clock() : MonotonicMs(); }
 
 void Fill(TEvent& event, uint16_t what, uint8_t buttons, uint8_t flags, TPoint where) {
   event.What = what;
-  event.Mouse = MouseEvent{buttons, flags, where};
+  event.Mouse = TMouseEvent{buttons, flags, where};
 }
 
 }  // namespace

@@ -431,7 +431,7 @@ TInputParser::Match TInputParser::PushByte(size_t& used) {
 void TInputParser::PushText(std::string_view text) {
   TEvent e;
   e.What = evKeyDown;
-  e.KeyDown = KeyDownEvent{CellOfChar(text, 0), 0};
+  e.KeyDown = TKeyDownEvent{CellOfChar(text, 0), 0};
   std::memcpy(e.KeyDown.Text_, text.data(), std::min<size_t>(text.size(), sizeof e.KeyDown.Text_));
   Keys_.push_back(e);
 }
@@ -482,7 +482,7 @@ void TInputParser::PushKey(uint16_t code, uint8_t shift) {
   if (code == kbNoKey) return;
   TEvent e;
   e.What = evKeyDown;
-  e.KeyDown = KeyDownEvent{code, shift};
+  e.KeyDown = TKeyDownEvent{code, shift};
   Keys_.push_back(e);
 }
 
