@@ -26,26 +26,26 @@ class TMailBox {
   TMailBox(const TMailBox&) = delete;
   TMailBox& operator=(const TMailBox&) = delete;
 
-  uint16_t Size() const { return Capacity; }
-  uint16_t Count() const { return Held; }
-  bool Full() const { return Held == Capacity; }
-  bool Empty() const { return Held == 0; }
-  TMessage* At(uint16_t i) const { return Slots[Slot(i)]; }
+  uint16_t Size() const { return Capacity_; }
+  uint16_t Count() const { return Held_; }
+  bool Full() const { return Held_ == Capacity_; }
+  bool Empty() const { return Held_ == 0; }
+  TMessage* At(uint16_t i) const { return Slots_[Slot(i)]; }
   // Puts a message in front; false when the box is full.
   bool PushNewest(TMessage* message) {
     if (Full()) return false;
-    Front = uint16_t((Front - 1u) & Mask);
-    Slots[Front] = message;
-    ++Held;
+    Front_ = uint16_t((Front_ - 1u) & Mask_);
+    Slots_[Front_] = message;
+    ++Held_;
     return true;
   }
   // Takes the message at position i out; the others keep their order.
   TMessage* Remove(uint16_t i);
   // Takes the oldest message out; nullptr when the box is empty.
   TMessage* RemoveOldest() {
-    if (Held == 0) return nullptr;
-    --Held;
-    return Slots[Slot(Held)];
+    if (Held_ == 0) return nullptr;
+    --Held_;
+    return Slots_[Slot(Held_)];
   }
 
   // No kernel operation sets it; while it is true the box accepts nothing.
@@ -54,18 +54,18 @@ class TMailBox {
  private:
   friend TMailBox* NewMailBox(uint16_t size);
   TMailBox(std::unique_ptr<TMessage*[]> slots, uint16_t size, uint16_t ring)
-      : Slots(std::move(slots)), Capacity(size), Mask(uint16_t(ring - 1)) {}
-  // Front + i around the ring, whose length is a power of two.
-  uint16_t Slot(uint32_t i) const { return uint16_t((Front + i) & Mask); }
+      : Slots_(std::move(slots)), Capacity_(size), Mask_(uint16_t(ring - 1)) {}
+  // Front_ + i around the ring, whose length is a power of two.
+  uint16_t Slot(uint32_t i) const { return uint16_t((Front_ + i) & Mask_); }
 
-  // A ring of a power-of-two number of slots, at least Capacity, so that a
-  // position is found with a mask; Front is position 0. The box still holds
-  // at most Capacity messages.
-  std::unique_ptr<TMessage*[]> Slots;
-  uint16_t Capacity;
-  uint16_t Mask;
-  uint16_t Front = 0;
-  uint16_t Held = 0;
+  // A ring of a power-of-two number of slots, at least Capacity_, so that a
+  // position is found with a mask; Front_ is position 0. The box still holds
+  // at most Capacity_ messages.
+  std::unique_ptr<TMessage*[]> Slots_;
+  uint16_t Capacity_;
+  uint16_t Mask_;
+  uint16_t Front_ = 0;
+  uint16_t Held_ = 0;
 };
 
 // A mailbox of size slots (cut to 16380); nullptr when memory is low or size
@@ -131,13 +131,13 @@ namespace detail {
 // The caller's wait flag for the lifetime of the object.
 class TReceiving {
  public:
-  explicit TReceiving(TProcess& self) : Self(self) { Self.State |= psReceiving; }
-  ~TReceiving() { Self.State &= uint16_t(~psReceiving); }
+  explicit TReceiving(TProcess& self) : Self_(self) { Self_.State |= psReceiving; }
+  ~TReceiving() { Self_.State &= uint16_t(~psReceiving); }
   TReceiving(const TReceiving&) = delete;
   TReceiving& operator=(const TReceiving&) = delete;
 
  private:
-  TProcess& Self;
+  TProcess& Self_;
 };
 
 }  // namespace detail

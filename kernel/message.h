@@ -28,7 +28,7 @@ class TMessage {
   // of a sender that has been deleted since; a message made in the UI
   // context matches no name.
   bool FromSender(const char* name) const;
-  const char* SenderName() const { return SenderNameCopy; }
+  const char* SenderName() const { return SenderNameCopy_; }
 
   void* Data;
   // The sending process, for identity only: the record may have been
@@ -41,7 +41,7 @@ class TMessage {
   bool Disposable;    // false: ReleaseMessage and a destroyed mailbox leave it to its creator
 
  private:
-  char SenderNameCopy[kMaxNameLength + 1];
+  char SenderNameCopy_[kMaxNameLength + 1];
 };
 
 // A message carrying its own copy of a text.

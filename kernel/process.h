@@ -54,38 +54,38 @@ using TProcessBody = void (*)();
 // The State word.
 class TRunState {
  public:
-  operator uint16_t() const { return Value; }
+  operator uint16_t() const { return Value_; }
   TRunState& operator=(uint16_t v) {
-    const bool runChange = ((v ^ Value) & psRunMask) != 0;
-    Value = v;
+    const bool runChange = ((v ^ Value_) & psRunMask) != 0;
+    Value_ = v;
     if (runChange) RunChanged();
     return *this;
   }
-  TRunState& operator|=(uint16_t bits) { return *this = uint16_t(Value | bits); }
-  TRunState& operator&=(uint16_t bits) { return *this = uint16_t(Value & bits); }
+  TRunState& operator|=(uint16_t bits) { return *this = uint16_t(Value_ | bits); }
+  TRunState& operator&=(uint16_t bits) { return *this = uint16_t(Value_ & bits); }
 
  private:
   // Marks the choosable set out of date (rare: a change of the run bits).
   static void RunChanged();
-  uint16_t Value = psPassive;
+  uint16_t Value_ = psPassive;
 };
 
 // The LockCount: only its passing between zero and non-zero matters.
 class TLockCount {
  public:
-  operator uint16_t() const { return Value; }
+  operator uint16_t() const { return Value_; }
   TLockCount& operator=(uint16_t v) {
-    const bool change = (v == 0) != (Value == 0);
-    Value = v;
+    const bool change = (v == 0) != (Value_ == 0);
+    Value_ = v;
     if (change) RunChanged();
     return *this;
   }
-  TLockCount& operator++() { return *this = uint16_t(Value + 1); }
-  TLockCount& operator--() { return *this = uint16_t(Value - 1); }
+  TLockCount& operator++() { return *this = uint16_t(Value_ + 1); }
+  TLockCount& operator--() { return *this = uint16_t(Value_ - 1); }
 
  private:
   static void RunChanged();  // as TRunState's
-  uint16_t Value = 0;
+  uint16_t Value_ = 0;
 };
 
 // The Delay: reads as the ticks left to sleep (0 awake, -1 until resumed);
@@ -100,12 +100,12 @@ class TDelay {
   }
   TDelay& operator--() { return *this = int16_t(int16_t(*this) - 1); }
   // Whether the value counts down, and the count at which it reaches 0.
-  bool CountingDown() const { return Counting != 0; }
-  uint32_t WakeCount() const { return Wake; }
+  bool CountingDown() const { return Counting_ != 0; }
+  uint32_t WakeCount() const { return Wake_; }
   // The value when the sleep clock reads sleepClock.
   int16_t LeftAt(uint32_t sleepClock) const {
-    if (Counting == 0) return Fixed;
-    const int32_t left = int32_t(Wake - sleepClock);
+    if (Counting_ == 0) return Fixed_;
+    const int32_t left = int32_t(Wake_ - sleepClock);
     return left > 0 ? int16_t(left) : int16_t(0);
   }
 
@@ -114,9 +114,9 @@ class TDelay {
   // Marks the choosable set out of date: the value or the moment of waking
   // changed.
   void Set(int16_t v);
-  uint32_t Wake = 0;
-  int16_t Fixed = 0;  // the value when it does not count down (0 or negative)
-  uint8_t Counting = 0;
+  uint32_t Wake_ = 0;
+  int16_t Fixed_ = 0;  // the value when it does not count down (0 or negative)
+  uint8_t Counting_ = 0;
 };
 
 class TProcess {
@@ -146,7 +146,7 @@ class TProcess {
   // registered processes.
   virtual void Delete();
 
-  bool Constructed() const { return Built; }
+  bool Constructed() const { return Built_; }
   bool Runnable() const { return (State & psRunMask) == psActive && LockCount == 0 && Delay == 0; }
   bool Current() const;
 
@@ -184,7 +184,7 @@ class TProcess {
   uint32_t DeletingFlow = 0;
 
  private:
-  bool Built = false;
+  bool Built_ = false;
 };
 
 // A process that cannot be locked, stopped, restarted or deleted by name.
@@ -261,7 +261,7 @@ class TSwitchLocked {
   TSwitchLocked& operator=(const TSwitchLocked&) = delete;
 
  private:
-  uint16_t& Count;
+  uint16_t& Count_;
 };
 
 // --- The switch lock's inline steps (not the API). ---
@@ -288,11 +288,11 @@ inline void GiveSwitchLock(uint16_t& count) {
 inline void LockSwitch() { detail::TakeSwitchLock(detail::RunningFlowSwitchLock()); }
 inline void UnlockSwitch() { detail::GiveSwitchLock(detail::RunningFlowSwitchLock()); }
 
-inline TSwitchLocked::TSwitchLocked() : Count(detail::RunningFlowSwitchLock()) { detail::TakeSwitchLock(Count); }
+inline TSwitchLocked::TSwitchLocked() : Count_(detail::RunningFlowSwitchLock()) { detail::TakeSwitchLock(Count_); }
 inline TSwitchLocked::TSwitchLocked(TProcess* current)
-    : Count(current != nullptr ? current->SwitchLock : detail::MainSwitchLock) {
-  detail::TakeSwitchLock(Count);
+    : Count_(current != nullptr ? current->SwitchLock : detail::MainSwitchLock) {
+  detail::TakeSwitchLock(Count_);
 }
-inline TSwitchLocked::~TSwitchLocked() { detail::GiveSwitchLock(Count); }
+inline TSwitchLocked::~TSwitchLocked() { detail::GiveSwitchLock(Count_); }
 
 }  // namespace quorin

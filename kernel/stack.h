@@ -37,10 +37,10 @@ class TStack {
   bool Allocate(uint32_t usableBytes);
   void Release();
 
-  bool Allocated() const { return Base != nullptr; }
-  std::byte* Bottom() const { return Base; }
-  std::byte* Top() const { return Base + Bytes; }
-  uint32_t Size() const { return Bytes; }
+  bool Allocated() const { return Base_ != nullptr; }
+  std::byte* Bottom() const { return Base_; }
+  std::byte* Top() const { return Base_ + Bytes_; }
+  uint32_t Size() const { return Bytes_; }
   // Whether an address lies in the guard page or the block.
   bool GuardHolds(const void* p) const;
   bool Holds(const void* p) const;
@@ -56,7 +56,7 @@ class TStack {
   void NoteTick(uintptr_t sp, const void* handlerFrame) {
     const auto* s = reinterpret_cast<const std::byte*>(sp);
     const auto* f = static_cast<const std::byte*>(handlerFrame);
-    if (Base == nullptr || s < Base || s > Base + Bytes || f < Base || f >= s) return;
+    if (Base_ == nullptr || s < Base_ || s > Base_ + Bytes_ || f < Base_ || f >= s) return;
     if (TickSp_ == nullptr || s < TickSp_) TickSp_ = s;
     if (TickFloor_ == nullptr || f < TickFloor_) TickFloor_ = f;
   }
@@ -66,10 +66,10 @@ class TStack {
   const std::byte* TickFloor() const { return TickFloor_; }
 
  private:
-  void* Map = nullptr;
-  std::size_t MapBytes = 0;
-  std::byte* Base = nullptr;
-  uint32_t Bytes = 0;
+  void* Map_ = nullptr;
+  std::size_t MapBytes_ = 0;
+  std::byte* Base_ = nullptr;
+  uint32_t Bytes_ = 0;
   const std::byte* TickSp_ = nullptr;
   const std::byte* TickFloor_ = nullptr;
 };

@@ -14,19 +14,19 @@ constexpr int16_t kSystemTableLimit = 256;
 // A fixed list of at most 256 process pointers; owns nothing.
 class TProcessList {
  public:
-  int16_t Count() const { return ItemCount; }
-  bool Full() const { return ItemCount == kSystemTableLimit; }
-  TProcess* At(int16_t i) const { return Items[i]; }
+  int16_t Count() const { return ItemCount_; }
+  bool Full() const { return ItemCount_ == kSystemTableLimit; }
+  TProcess* At(int16_t i) const { return Items_[i]; }
   int16_t IndexOf(const TProcess* p) const;  // -1 when absent
   // Mutations run with interrupts off: the tick walks the list at any moment.
   bool AtInsert(int16_t i, TProcess* p);  // false when full or i out of range
   void AtDelete(int16_t i);
-  bool Append(TProcess* p) { return AtInsert(ItemCount, p); }
-  void Clear() { ItemCount = 0; }
+  bool Append(TProcess* p) { return AtInsert(ItemCount_, p); }
+  void Clear() { ItemCount_ = 0; }
 
  private:
-  std::array<TProcess*, kSystemTableLimit> Items{};
-  int16_t ItemCount = 0;
+  std::array<TProcess*, kSystemTableLimit> Items_{};
+  int16_t ItemCount_ = 0;
 };
 
 class TSystemTable : public TProcessList {
@@ -49,7 +49,7 @@ class TSystemTable : public TProcessList {
   // the entries.
   friend struct TChoosableSet;
   static constexpr int kWords = kSystemTableLimit / 64;
-  std::array<uint64_t, kWords> Choosable{};
+  std::array<uint64_t, kWords> Choosable_{};
 };
 
 // The running kernel's table: made by KernelInit, destroyed by KernelDone,

@@ -344,13 +344,13 @@ using yield_switch::TYieldKeep;
   TProcess* const from = CurrentProcess;
   TProcess* const to = choice.Process;
 #if defined(QUORIN_ASAN)
-  constexpr bool balanced = true;
+  constexpr bool kBalanced = true;
 #else
-  constexpr bool balanced = false;
+  constexpr bool kBalanced = false;
 #endif
   // The yield's switch leaves out what a switch from inside a tick's
   // handler, or after a process destroyed itself, must do at its end.
-  if (balanced || TickSignalClosed != 0 || DeferredStack.Allocated()) [[unlikely]]
+  if (kBalanced || TickSignalClosed != 0 || DeferredStack.Allocated()) [[unlikely]]
     return YieldByBalancedSwitch(m, was, from, to);
   if (to != nullptr && to->SavedSP == nullptr && to != from) [[unlikely]]
     Panic(kResumingUnstarted);

@@ -19,21 +19,21 @@ namespace {
 // Compared by the difference, so that it holds across a wrap of the clock.
 class TDeadline {
  public:
-  explicit TDeadline(int16_t timeoutMs) : TimeoutMs(timeoutMs) {}
+  explicit TDeadline(int16_t timeoutMs) : TimeoutMs_(timeoutMs) {}
   bool Passed() {
-    if (TimeoutMs < 0) return false;
+    if (TimeoutMs_ < 0) return false;
     const uint32_t now = uint32_t(NowMs());
-    if (!Fixed) {
-      At = now + uint32_t(TimeoutMs);
-      Fixed = true;
+    if (!Fixed_) {
+      At_ = now + uint32_t(TimeoutMs_);
+      Fixed_ = true;
     }
-    return int32_t(now - At) >= 0;
+    return int32_t(now - At_) >= 0;
   }
 
  private:
-  int16_t TimeoutMs;
-  bool Fixed = false;
-  uint32_t At = 0;
+  int16_t TimeoutMs_;
+  bool Fixed_ = false;
+  uint32_t At_ = 0;
 };
 
 // A wait flag of the calling process (none in the UI context), set for the
@@ -42,18 +42,18 @@ class TDeadline {
 // a call that succeeds at once need not touch it.
 class TWaitFlag {
  public:
-  TWaitFlag(TProcess* self, uint16_t flag) : Self(self), Flag(flag) {
-    if (Self != nullptr) Self->State |= Flag;
+  TWaitFlag(TProcess* self, uint16_t flag) : Self_(self), Flag_(flag) {
+    if (Self_ != nullptr) Self_->State |= Flag_;
   }
   ~TWaitFlag() {
-    if (Self != nullptr) Self->State &= uint16_t(~Flag);
+    if (Self_ != nullptr) Self_->State &= uint16_t(~Flag_);
   }
   TWaitFlag(const TWaitFlag&) = delete;
   TWaitFlag& operator=(const TWaitFlag&) = delete;
 
  private:
-  TProcess* Self;
-  uint16_t Flag;
+  TProcess* Self_;
+  uint16_t Flag_;
 };
 
 }  // namespace
@@ -69,23 +69,23 @@ TMailBox* NewMailBox(uint16_t size) {
 
 TMailBox::~TMailBox() {
   TSwitchLocked locked;
-  for (uint16_t i = 0; i < Held; ++i) {
+  for (uint16_t i = 0; i < Held_; ++i) {
     TMessage* m = At(i);
     if (m->Disposable) delete m;
   }
-  Held = 0;
+  Held_ = 0;
 }
 
 TMessage* TMailBox::Remove(uint16_t i) {
   TMessage* m = At(i);
   // Close the gap from the nearer end.
-  if (i < Held / 2) {
-    for (uint16_t j = i; j > 0; --j) Slots[Slot(j)] = Slots[Slot(uint16_t(j - 1))];
-    Front = Slot(1);
+  if (i < Held_ / 2) {
+    for (uint16_t j = i; j > 0; --j) Slots_[Slot(j)] = Slots_[Slot(uint16_t(j - 1))];
+    Front_ = Slot(1);
   } else {
-    for (uint16_t j = i; j + 1 < Held; ++j) Slots[Slot(j)] = Slots[Slot(uint16_t(j + 1))];
+    for (uint16_t j = i; j + 1 < Held_; ++j) Slots_[Slot(j)] = Slots_[Slot(uint16_t(j + 1))];
   }
-  --Held;
+  --Held_;
   return m;
 }
 

@@ -25,12 +25,12 @@ TMessage::TMessage(void* data, uint8_t userFlag, bool disposable)
       UserFlag(userFlag),
       Disposable(disposable) {
   const char* name = CurrentProcess != nullptr ? CurrentProcess->Name.get() : "";
-  std::strncpy(SenderNameCopy, name, kMaxNameLength);
-  SenderNameCopy[kMaxNameLength] = '\0';
+  std::strncpy(SenderNameCopy_, name, kMaxNameLength);
+  SenderNameCopy_[kMaxNameLength] = '\0';
 }
 
 bool TMessage::FromSender(const char* name) const {
-  return Sender != nullptr && name != nullptr && std::strcmp(SenderNameCopy, name) == 0;
+  return Sender != nullptr && name != nullptr && std::strcmp(SenderNameCopy_, name) == 0;
 }
 
 TTextMessage::TTextMessage(char* ownedCopy) : TMessage(ownedCopy, 1, true) {}

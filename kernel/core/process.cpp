@@ -24,11 +24,11 @@ TDelay::operator int16_t() const { return LeftAt(DelayClock); }
 void TDelay::Set(int16_t v) {
   TInterruptsOff off;
   if (v > 0) {
-    Wake = DelayClock + uint32_t(v);
-    Counting = 1;
+    Wake_ = DelayClock + uint32_t(v);
+    Counting_ = 1;
   } else {
-    Fixed = v;
-    Counting = 0;
+    Fixed_ = v;
+    Counting_ = 0;
   }
   MarkRunSetStale();
 }
@@ -76,7 +76,7 @@ TProcess::TProcess(const char* name, bool start, int16_t priority, uint16_t time
   Entry = entry;
   Param = param;
   Id = NewProcessId();
-  Built = true;
+  Built_ = true;
 }
 
 TProcess::~TProcess() {

@@ -26,20 +26,20 @@ uint32_t StackBlockBytes(uint32_t stackSize) { return stackSize * kStackScale + 
 std::size_t StackBytesInUse() { return MappedStackBytes.load(std::memory_order_relaxed); }
 
 TStack::TStack(TStack&& other) noexcept
-    : Map(std::exchange(other.Map, nullptr)),
-      MapBytes(std::exchange(other.MapBytes, 0)),
-      Base(std::exchange(other.Base, nullptr)),
-      Bytes(std::exchange(other.Bytes, 0)),
+    : Map_(std::exchange(other.Map_, nullptr)),
+      MapBytes_(std::exchange(other.MapBytes_, 0)),
+      Base_(std::exchange(other.Base_, nullptr)),
+      Bytes_(std::exchange(other.Bytes_, 0)),
       TickSp_(std::exchange(other.TickSp_, nullptr)),
       TickFloor_(std::exchange(other.TickFloor_, nullptr)) {}
 
 TStack& TStack::operator=(TStack&& other) noexcept {
   if (this != &other) {
     Release();
-    Map = std::exchange(other.Map, nullptr);
-    MapBytes = std::exchange(other.MapBytes, 0);
-    Base = std::exchange(other.Base, nullptr);
-    Bytes = std::exchange(other.Bytes, 0);
+    Map_ = std::exchange(other.Map_, nullptr);
+    MapBytes_ = std::exchange(other.MapBytes_, 0);
+    Base_ = std::exchange(other.Base_, nullptr);
+    Bytes_ = std::exchange(other.Bytes_, 0);
     TickSp_ = std::exchange(other.TickSp_, nullptr);
     TickFloor_ = std::exchange(other.TickFloor_, nullptr);
   }
@@ -56,37 +56,37 @@ bool TStack::Allocate(uint32_t usableBytes) {
     munmap(map, total);
     return false;
   }
-  Map = map;
-  MapBytes = total;
-  Base = static_cast<std::byte*>(map) + kPage;
-  Bytes = uint32_t(usable);
+  Map_ = map;
+  MapBytes_ = total;
+  Base_ = static_cast<std::byte*>(map) + kPage;
+  Bytes_ = uint32_t(usable);
   ForgetFrames();
-  std::memset(Base, kFillWord & 0xFF, Bytes);  // the fill word's two bytes are equal
+  std::memset(Base_, kFillWord & 0xFF, Bytes_);  // the fill word's two bytes are equal
   MappedStackBytes.fetch_add(total, std::memory_order_relaxed);
   return true;
 }
 
 void TStack::Release() {
-  if (Map == nullptr) return;
+  if (Map_ == nullptr) return;
   ForgetFrames();
-  munmap(Map, MapBytes);
-  MappedStackBytes.fetch_sub(MapBytes, std::memory_order_relaxed);
-  Map = nullptr;
-  MapBytes = 0;
-  Base = nullptr;
-  Bytes = 0;
+  munmap(Map_, MapBytes_);
+  MappedStackBytes.fetch_sub(MapBytes_, std::memory_order_relaxed);
+  Map_ = nullptr;
+  MapBytes_ = 0;
+  Base_ = nullptr;
+  Bytes_ = 0;
   TickSp_ = nullptr;
   TickFloor_ = nullptr;
 }
 
 bool TStack::GuardHolds(const void* p) const {
   const auto* b = static_cast<const std::byte*>(p);
-  return Base != nullptr && b >= Base - kPage && b < Base;
+  return Base_ != nullptr && b >= Base_ - kPage && b < Base_;
 }
 
 bool TStack::Holds(const void* p) const {
   const auto* b = static_cast<const std::byte*>(p);
-  return Base != nullptr && b >= Base - kPage && b < Base + Bytes;
+  return Base_ != nullptr && b >= Base_ - kPage && b < Base_ + Bytes_;
 }
 
 // Reads a stack that may hold the sanitizer's poisoned red zones of live
@@ -96,12 +96,12 @@ bool TStack::Holds(const void* p) const {
 // (the block is page aligned), the last step word by word.
 __attribute__((no_sanitize("address"))) uint32_t TStack::NeverWritten() const {
   constexpr uint64_t kFillQuad = 0x0001000100010001ull * kFillWord;
-  const auto* quads = reinterpret_cast<const volatile uint64_t*>(Base);
-  const uint32_t quadCount = Bytes / 8;
+  const auto* quads = reinterpret_cast<const volatile uint64_t*>(Base_);
+  const uint32_t quadCount = Bytes_ / 8;
   uint32_t quad = 0;
   while (quad < quadCount && quads[quad] == kFillQuad) ++quad;
-  const auto* words = reinterpret_cast<const volatile uint16_t*>(Base);
-  const uint32_t count = Bytes / 2;
+  const auto* words = reinterpret_cast<const volatile uint16_t*>(Base_);
+  const uint32_t count = Bytes_ / 2;
   uint32_t run = quad * 4;
   while (run < count && words[run] == kFillWord) ++run;
   return run * 2;
@@ -109,7 +109,7 @@ __attribute__((no_sanitize("address"))) uint32_t TStack::NeverWritten() const {
 
 void TStack::ForgetFrames() const {
 #if defined(QUORIN_ASAN)
-  if (Base != nullptr) __asan_unpoison_memory_region(Base, Bytes);
+  if (Base_ != nullptr) __asan_unpoison_memory_region(Base_, Bytes_);
 #endif
 }
 

@@ -19,14 +19,14 @@ TSystemTable::TSystemTable() { MarkRunSetStale(); }
 void TChoosableSet::Rebuild(TSystemTable& table) {
   RunSetStale = false;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  table.Choosable = {};
+  table.Choosable_ = {};
   WakeKnown = false;
   const uint32_t now = DelayClock;
   for (int16_t i = 0; i < table.Count(); ++i) {
     const TProcess* p = table.At(i);
     const uint16_t run = p->State & psRunMask;
     if (run == psRestart || (run == psActive && p->LockCount == 0 && p->Delay.LeftAt(now) == 0)) {
-      table.Choosable[i >> 6] |= uint64_t(1) << (i & 63);
+      table.Choosable_[i >> 6] |= uint64_t(1) << (i & 63);
     } else if (p->Delay.CountingDown() && int32_t(p->Delay.WakeCount() - now) > 0) {
       const uint32_t wake = p->Delay.WakeCount();
       if (!WakeKnown || int32_t(wake - NextWake) < 0) NextWake = wake;
@@ -36,26 +36,26 @@ void TChoosableSet::Rebuild(TSystemTable& table) {
 }
 
 int16_t TProcessList::IndexOf(const TProcess* p) const {
-  for (int16_t i = 0; i < ItemCount; ++i)
-    if (Items[i] == p) return i;
+  for (int16_t i = 0; i < ItemCount_; ++i)
+    if (Items_[i] == p) return i;
   return -1;
 }
 
 bool TProcessList::AtInsert(int16_t i, TProcess* p) {
   TInterruptsOff off;
-  if (Full() || i < 0 || i > ItemCount) return false;
-  for (int16_t j = ItemCount; j > i; --j) Items[j] = Items[j - 1];
-  Items[i] = p;
-  ++ItemCount;
+  if (Full() || i < 0 || i > ItemCount_) return false;
+  for (int16_t j = ItemCount_; j > i; --j) Items_[j] = Items_[j - 1];
+  Items_[i] = p;
+  ++ItemCount_;
   if (this == SystemTable) MarkRunSetStale();  // positions moved
   return true;
 }
 
 void TProcessList::AtDelete(int16_t i) {
   TInterruptsOff off;
-  if (i < 0 || i >= ItemCount) return;
-  for (int16_t j = i; j + 1 < ItemCount; ++j) Items[j] = Items[j + 1];
-  --ItemCount;
+  if (i < 0 || i >= ItemCount_) return;
+  for (int16_t j = i; j + 1 < ItemCount_; ++j) Items_[j] = Items_[j + 1];
+  --ItemCount_;
   if (this == SystemTable) MarkRunSetStale();
 }
 

@@ -51,10 +51,10 @@ struct TChoosableSet {
     const unsigned first = from < 0 ? 0u : unsigned(from);
     if (first >= unsigned(table.Count())) return table.Count();
     unsigned word = first >> 6;
-    uint64_t bits = table.Choosable[word] >> (first & 63);
+    uint64_t bits = table.Choosable_[word] >> (first & 63);
     if (bits != 0) return int16_t(first + unsigned(__builtin_ctzll(bits)));
     while (++word < unsigned(TSystemTable::kWords))
-      if (table.Choosable[word] != 0) return int16_t(word * 64 + unsigned(__builtin_ctzll(table.Choosable[word])));
+      if (table.Choosable_[word] != 0) return int16_t(word * 64 + unsigned(__builtin_ctzll(table.Choosable_[word])));
     return table.Count();
   }
 };

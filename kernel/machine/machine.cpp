@@ -11,7 +11,7 @@
 namespace quorin {
 
 TMachine* detail::ActiveMachine = nullptr;
-TMachine* volatile TMachine::Interrupting = nullptr;
+TMachine* volatile TMachine::Interrupting_ = nullptr;
 
 void UseMachine(TMachine& machine) { detail::ActiveMachine = &machine; }
 
@@ -23,67 +23,67 @@ void NoHandler() {}
 }  // namespace
 
 TMachine::TMachine() {
-  Vectors[int(TVector::Timer)] = &TMachine::BiosTimerHandler;
-  Vectors[int(TVector::SoftTick)] = &NoHandler;
-  Vectors[int(TVector::Yield)] = &NoHandler;
-  Vectors[int(TVector::Dispatch)] = &NoHandler;
+  Vectors_[int(TVector::Timer)] = &TMachine::BiosTimerHandler;
+  Vectors_[int(TVector::SoftTick)] = &NoHandler;
+  Vectors_[int(TVector::Yield)] = &NoHandler;
+  Vectors_[int(TVector::Dispatch)] = &NoHandler;
 }
 
 QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(TFlowPlace place, uintptr_t sp) {
-  if (Line.Enabled == 0) {
-    Line.Pending = 1;
+  if (Line_.Enabled == 0) {
+    Line_.Pending = 1;
     return;
   }
   // Interrupts go off before anything else is recorded: a nested tick from
   // here on is only held pending and cannot overwrite the answer.
-  Line.Enabled = 0;
+  Line_.Enabled = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  Interrupting = this;
-  Place = place;
-  Sp = sp;
-  Vectors[int(TVector::Timer)]();
+  Interrupting_ = this;
+  Place_ = place;
+  Sp_ = sp;
+  Vectors_[int(TVector::Timer)]();
   // A tick held meanwhile interrupts the same flow at the same place: a
   // flow in foreign code must not be switched by it.
   EnableInterruptsAt(place);
 }
 
 QUORIN_SWITCH_SECTION void TMachine::RetryInterrupt(TFlowPlace place, uintptr_t sp) {
-  if (Line.Enabled == 0 || RetryHandler == nullptr) return;
-  Line.Enabled = 0;
+  if (Line_.Enabled == 0 || RetryHandler_ == nullptr) return;
+  Line_.Enabled = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  Interrupting = this;
-  Place = place;
-  Sp = sp;
-  RetryHandler();
+  Interrupting_ = this;
+  Place_ = place;
+  Sp_ = sp;
+  RetryHandler_();
   EnableInterruptsAt(place);
 }
 
 QUORIN_SWITCH_SECTION void TMachine::EnableInterruptsAt(TFlowPlace place) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  Line.Enabled = 1;
+  Line_.Enabled = 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  while (Line.Pending != 0) DeliverPending(place);
+  while (Line_.Pending != 0) DeliverPending(place);
 }
 
 QUORIN_SWITCH_SECTION void TMachine::DeliverPending(TFlowPlace place) {
   // The held tick is taken before interrupts go off: a tick that comes
   // between the two is then delivered at once (it lands in this section and
   // switches nothing) instead of being held and wiped out with this one.
-  Line.Pending = 0;
+  Line_.Pending = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  Line.Enabled = 0;
+  Line_.Enabled = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  Interrupting = this;
-  Place = place;
-  Sp = 0;
-  Vectors[int(TVector::Timer)]();
+  Interrupting_ = this;
+  Place_ = place;
+  Sp_ = 0;
+  Vectors_[int(TVector::Timer)]();
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  Line.Enabled = 1;
+  Line_.Enabled = 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 int TMachine::InterruptPathCode(const void** out, int room) {
-  TMachine* m = Interrupting != nullptr ? Interrupting : detail::ActiveMachine;
+  TMachine* m = Interrupting_ != nullptr ? Interrupting_ : detail::ActiveMachine;
   if (m == nullptr || room < 5) return 0;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -98,16 +98,16 @@ int TMachine::InterruptPathCode(const void** out, int room) {
 }
 
 void TMachine::SetTimerDivisor(uint16_t divisor) {
-  Divisor = divisor;
+  Divisor_ = divisor;
   ProgramTimer(divisor);
 }
 
 QUORIN_SWITCH_SECTION void TMachine::BiosTimerHandler() {
-  TMachine* m = Interrupting;
+  TMachine* m = Interrupting_;
   (m != nullptr ? *m : Machine()).AdvanceBiosTick();
 }
 
-void TMachine::AdvanceBiosTick() { BiosTickCount = BiosTickCount + 1; }
+void TMachine::AdvanceBiosTick() { BiosTickCount_ = BiosTickCount_ + 1; }
 
 namespace {
 
@@ -118,31 +118,31 @@ constexpr uint64_t kMicroMsPerTick = 65536ull * 1000ull * 1000ull / kTimerInputH
 }  // namespace
 
 TClockTime TMachine::DosTime() const {
-  const uint64_t elapsed = uint64_t(BiosTickCount - DosBaseTicks) * kMicroMsPerTick / 1000u;
-  return TimeFromMs(int32_t((uint64_t(DosBaseMs) + elapsed) % kMsPerDay));
+  const uint64_t elapsed = uint64_t(BiosTickCount_ - DosBaseTicks_) * kMicroMsPerTick / 1000u;
+  return TimeFromMs(int32_t((uint64_t(DosBaseMs_) + elapsed) % kMsPerDay));
 }
 
 TClockDate TMachine::DosDate() const {
-  const uint64_t elapsed = uint64_t(BiosTickCount - DosBaseTicks) * kMicroMsPerTick / 1000u;
-  return CivilFromDays(DosBaseDay + int32_t((uint64_t(DosBaseMs) + elapsed) / kMsPerDay));
+  const uint64_t elapsed = uint64_t(BiosTickCount_ - DosBaseTicks_) * kMicroMsPerTick / 1000u;
+  return CivilFromDays(DosBaseDay_ + int32_t((uint64_t(DosBaseMs_) + elapsed) / kMsPerDay));
 }
 
 void TMachine::SetDosTime(TClockTime t, uint8_t hundredths) {
   const TClockDate today = DosDate();
-  DosBaseDay = DaysFromCivil(today);
-  DosBaseMs = MsOfDay(t) + int32_t(hundredths) * 10;
-  DosBaseTicks = BiosTickCount;
+  DosBaseDay_ = DaysFromCivil(today);
+  DosBaseMs_ = MsOfDay(t) + int32_t(hundredths) * 10;
+  DosBaseTicks_ = BiosTickCount_;
 }
 
 void TMachine::SetDosDate(TClockDate d) {
   const TClockTime now = DosTime();
-  DosBaseDay = DaysFromCivil(d);
-  DosBaseMs = MsOfDay(now);
-  DosBaseTicks = BiosTickCount;
+  DosBaseDay_ = DaysFromCivil(d);
+  DosBaseMs_ = MsOfDay(now);
+  DosBaseTicks_ = BiosTickCount_;
 }
 
 void TMachine::SpeakerOn(uint16_t hz) {
-  Tone = hz;
+  Tone_ = hz;
   SoundSpeaker(hz);
 }
 
@@ -153,7 +153,7 @@ uint64_t TMachine::ProcessorNs() {
 }
 
 void TMachine::SpeakerOff() {
-  Tone = 0;
+  Tone_ = 0;
   SoundSpeaker(0);
 }
 

@@ -76,12 +76,12 @@ class TMachine {
     volatile std::sig_atomic_t Enabled = 1;
     volatile std::sig_atomic_t Pending = 0;
   };
-  TInterruptLine& InterruptLine() { return Line; }
-  bool InterruptsEnabled() const { return Line.Enabled != 0; }
+  TInterruptLine& InterruptLine() { return Line_; }
+  bool InterruptsEnabled() const { return Line_.Enabled != 0; }
   // Disables interrupts; returns whether they were enabled.
   bool DisableInterrupts() {
-    const bool was = Line.Enabled != 0;
-    Line.Enabled = 0;
+    const bool was = Line_.Enabled != 0;
+    Line_.Enabled = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     return was;
   }
@@ -93,19 +93,19 @@ class TMachine {
   // EnableInterruptsAt, in the section quorin_switch.)
   void EnableInterrupts() {
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    Line.Enabled = 1;
+    Line_.Enabled = 1;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    while (Line.Pending != 0) DeliverPending(TFlowPlace::Safe);
+    while (Line_.Pending != 0) DeliverPending(TFlowPlace::Safe);
   }
 
   // --- Interrupt vectors. ---
-  THandler GetVector(TVector v) const { return Vectors[int(v)]; }
-  void SetVector(TVector v, THandler h) { Vectors[int(v)] = h; }
+  THandler GetVector(TVector v) const { return Vectors_[int(v)]; }
+  void SetVector(TVector v, THandler h) { Vectors_[int(v)] = h; }
   // A software interrupt: calls the vector with interrupts off and restores
   // the caller's interrupt state afterwards.
   void Interrupt(TVector v) {
     const bool was = EnterInterrupt();
-    Vectors[int(v)]();
+    Vectors_[int(v)]();
     RestoreInterrupts(was);
   }
   // The two halves around a software interrupt's handler, for a caller that
@@ -115,9 +115,9 @@ class TMachine {
   // interrupts were enabled; RestoreInterrupts(that) is the second.
   bool EnterInterrupt() {
     const bool was = DisableInterrupts();
-    Interrupting = this;
-    Place = TFlowPlace::Safe;
-    Sp = 0;
+    Interrupting_ = this;
+    Place_ = TFlowPlace::Safe;
+    Sp_ = 0;
     return was;
   }
   // The timer's interrupt line; place: where the interrupted flow stood. A
@@ -132,23 +132,23 @@ class TMachine {
   // with interrupts off; dropped while they are off. It is no tick: nothing
   // is counted.
   void RetryInterrupt(TFlowPlace place, uintptr_t sp = 0);
-  void SetRetryHandler(THandler h) { RetryHandler = h; }
+  void SetRetryHandler(THandler h) { RetryHandler_ = h; }
   // Asks for one retry interrupt in a short while (the POSIX machine: a
   // one-shot timer of kRetryPeriodNs; the simulated machine records it).
   virtual void ArmRetry() = 0;
   // Where the flow that the interrupt in progress interrupted stood.
-  TFlowPlace InterruptedPlace() const { return Place; }
+  TFlowPlace InterruptedPlace() const { return Place_; }
   // Its stack pointer, below which the interrupt's frames lie; 0 when the
   // interrupt laid none on that stack.
-  uintptr_t InterruptedSp() const { return Sp; }
+  uintptr_t InterruptedSp() const { return Sp_; }
 
   // --- Interval timer channel 0. ---
   void SetTimerDivisor(uint16_t divisor);
-  uint16_t TimerDivisor() const { return Divisor; }
+  uint16_t TimerDivisor() const { return Divisor_; }
 
   // --- BIOS: tick count advanced by the BIOS timer handler, the initial
   // timer vector. ---
-  uint32_t BiosTicks() const { return BiosTickCount; }
+  uint32_t BiosTicks() const { return BiosTickCount_; }
   // Advances the tick count of the machine whose interrupt is being
   // delivered, whichever machine the kernel uses.
   static void BiosTimerHandler();
@@ -157,17 +157,17 @@ class TMachine {
   // switched (it stood outside safe code, a busy count is raised, or a test
   // holds a value). Whether a tick switches is the kernel's decision. ---
   uint16_t DosBusy() const {
-    return uint16_t(HeldBusy | (Place != TFlowPlace::Safe ? 0x0001 : 0) |
-                    (BusyCount != 0 || detail::OnceDepth != 0 ? 0x0100 : 0));
+    return uint16_t(HeldBusy_ | (Place_ != TFlowPlace::Safe ? 0x0001 : 0) |
+                    (BusyCount_ != 0 || detail::OnceDepth != 0 ? 0x0100 : 0));
   }
   // True while a busy count, a held busy word or an initialisation in
   // progress (detail::OnceDepth) says no switch may happen, whatever flow
   // was last interrupted.
-  bool BusyHeld() const { return HeldBusy != 0 || BusyCount != 0 || detail::OnceDepth != 0; }
+  bool BusyHeld() const { return HeldBusy_ != 0 || BusyCount_ != 0 || detail::OnceDepth != 0; }
   // Brackets code that the tick must never switch away from (nestable).
-  void BeginBusy() { BusyCount = BusyCount + 1; }
+  void BeginBusy() { BusyCount_ = BusyCount_ + 1; }
   void EndBusy() {
-    if (BusyCount > 0) BusyCount = BusyCount - 1;
+    if (BusyCount_ > 0) BusyCount_ = BusyCount_ - 1;
   }
 
   // --- Real-time clock: local time of day and date, lock-free. ---
@@ -189,7 +189,7 @@ class TMachine {
   // --- PC speaker; the tone in force is always observable (0: off). ---
   void SpeakerOn(uint16_t hz);
   void SpeakerOff();
-  uint16_t SpeakerTone() const { return Tone; }
+  uint16_t SpeakerTone() const { return Tone_; }
 
   // --- Heap figures in bytes. ---
   virtual uint32_t HeapFree() = 0;
@@ -212,14 +212,14 @@ class TMachine {
   virtual bool Halt(int wakeFd) = 0;
 
   // The stack-overflow reporter asks this who owns a faulting stack.
-  void SetFaultLocator(TFaultLocator locator) { Locator = locator; }
+  void SetFaultLocator(TFaultLocator locator) { Locator_ = locator; }
 
  protected:
   virtual void ProgramTimer(uint16_t divisor) = 0;
   virtual void SoundSpeaker(uint16_t hz) = 0;  // 0: silence
   void AdvanceBiosTick();
-  void SetHeldBusy(uint16_t word) { HeldBusy = word; }
-  TFaultLocator Locator = nullptr;
+  void SetHeldBusy(uint16_t word) { HeldBusy_ = word; }
+  TFaultLocator Locator_ = nullptr;
 
  protected:
   // Entry points of the interrupt path the machine runs before interrupts
@@ -231,23 +231,23 @@ class TMachine {
 
  private:
   // The machine whose interrupt runs (the BIOS handler advances its count).
-  static TMachine* volatile Interrupting;
+  static TMachine* volatile Interrupting_;
 
-  TInterruptLine Line;
-  volatile TFlowPlace Place = TFlowPlace::Safe;
-  volatile uintptr_t Sp = 0;
-  THandler RetryHandler = nullptr;
-  volatile uint32_t BiosTickCount = 0;
-  volatile uint32_t BusyCount = 0;
-  uint16_t HeldBusy = 0;
-  uint16_t Divisor = kStandardDivisor;
-  uint16_t Tone = 0;
-  THandler Vectors[kVectorCount];
+  TInterruptLine Line_;
+  volatile TFlowPlace Place_ = TFlowPlace::Safe;
+  volatile uintptr_t Sp_ = 0;
+  THandler RetryHandler_ = nullptr;
+  volatile uint32_t BiosTickCount_ = 0;
+  volatile uint32_t BusyCount_ = 0;
+  uint16_t HeldBusy_ = 0;
+  uint16_t Divisor_ = kStandardDivisor;
+  uint16_t Tone_ = 0;
+  THandler Vectors_[kVectorCount];
   // DOS clock base: a moment given as a day number and milliseconds of the
   // day, and the BIOS tick count at that moment.
-  int32_t DosBaseDay = 0;
-  int32_t DosBaseMs = 0;
-  uint32_t DosBaseTicks = 0;
+  int32_t DosBaseDay_ = 0;
+  int32_t DosBaseMs_ = 0;
+  uint32_t DosBaseTicks_ = 0;
 };
 
 // The machine the kernel uses. UseMachine selects it before KernelInit; when
@@ -270,13 +270,13 @@ void SetMouseProbe(bool (*probe)());
 // back at its end.
 class TInterruptsOff {
  public:
-  TInterruptsOff() : Was(Machine().DisableInterrupts()) {}
-  ~TInterruptsOff() { Machine().RestoreInterrupts(Was); }
+  TInterruptsOff() : Was_(Machine().DisableInterrupts()) {}
+  ~TInterruptsOff() { Machine().RestoreInterrupts(Was_); }
   TInterruptsOff(const TInterruptsOff&) = delete;
   TInterruptsOff& operator=(const TInterruptsOff&) = delete;
 
  private:
-  bool Was;
+  bool Was_;
 };
 
 }  // namespace quorin

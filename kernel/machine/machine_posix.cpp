@@ -341,19 +341,19 @@ void StopTimerAtExit() { Instance->Shutdown(); }
 
 void TPosixMachine::Shutdown() {
   DisableInterrupts();
-  if (TimerCreated) timer_delete(Timer);
-  if (RetryCreated) timer_delete(RetryTimer);
-  TimerCreated = false;
-  RetryCreated = false;
+  if (TimerCreated_) timer_delete(Timer_);
+  if (RetryCreated_) timer_delete(RetryTimer_);
+  TimerCreated_ = false;
+  RetryCreated_ = false;
 }
 
 void TPosixMachine::MapCode() {
-  Code.Clear();
+  Code_.Clear();
   TOwnQuery own;
   own.Anchor = reinterpret_cast<uintptr_t>(&UseMachine);
-  own.Map = &Code;
+  own.Map = &Code_;
   dl_iterate_phdr(&FindOwnText, &own);
-  Code.SetHandlerPath(TCodeRange{reinterpret_cast<uintptr_t>(__start_quorin_switch),
+  Code_.SetHandlerPath(TCodeRange{reinterpret_cast<uintptr_t>(__start_quorin_switch),
                                  reinterpret_cast<uintptr_t>(__stop_quorin_switch)});
   constexpr int kRoutines = int(sizeof kNonReentrantRoutines / sizeof kNonReentrantRoutines[0]);
   TNamedCode routines[2 * kRoutines];
@@ -362,40 +362,40 @@ void TPosixMachine::MapCode() {
     routines[count++] = TNamedCode{r.Name, reinterpret_cast<uintptr_t>(dlsym(RTLD_DEFAULT, r.Name))};
     routines[count++] = TNamedCode{r.Name, BodyAt(r.Linked)};
   }
-  if (const char* inside = FirstOwnRoutine(Code, routines, count); inside != nullptr)
+  if (const char* inside = FirstOwnRoutine(Code_, routines, count); inside != nullptr)
     FatalStop("Quorin kernel: the program's own code holds the runtime routine the tick must never switch "
               "inside (link the C and C++ runtimes as shared libraries): ",
               inside);
-  AddReentrantRoutines(Code);
+  AddReentrantRoutines(Code_);
 }
 
 void TPosixMachine::Open() {
-  if (Opened) return;
-  Opened = true;
+  if (Opened_) return;
+  Opened_ = true;
   MapCode();
 
   time_t now = time(nullptr);
   tm local{};
   localtime_r(&now, &local);
-  UtcOffsetSeconds = local.tm_gmtoff;
+  UtcOffsetSeconds_ = local.tm_gmtoff;
 
-  SignalNumber = SIGRTMIN + kTimerSignalOffset;
+  SignalNumber_ = SIGRTMIN + kTimerSignalOffset;
   struct sigaction tick {};
   tick.sa_sigaction = &TimerSignalHandler;
   tick.sa_flags = SA_SIGINFO | SA_RESTART;  // blocked while its handler runs (OnTimerSignal)
   sigemptyset(&tick.sa_mask);
-  sigaction(SignalNumber, &tick, nullptr);
+  sigaction(SignalNumber_, &tick, nullptr);
   struct sigaction installed {};
-  sigaction(SignalNumber, nullptr, &installed);
+  sigaction(SignalNumber_, nullptr, &installed);
   SignalReturn = reinterpret_cast<uintptr_t>(installed.sa_restorer);
-  TimerSignalSet = uint64_t(1) << (SignalNumber - 1);
+  TimerSignalSet = uint64_t(1) << (SignalNumber_ - 1);
   sigset_t unblock;
   sigemptyset(&unblock);
-  sigaddset(&unblock, SignalNumber);
+  sigaddset(&unblock, SignalNumber_);
   sigset_t normal;
   sigprocmask(SIG_UNBLOCK, &unblock, &normal);
-  sigdelset(&normal, SignalNumber);
-  std::memcpy(&NormalMask, &normal, sizeof NormalMask);
+  sigdelset(&normal, SignalNumber_);
+  std::memcpy(&NormalMask_, &normal, sizeof NormalMask_);
 
   stack_t alt{};
   alt.ss_sp = AltStack;
@@ -405,21 +405,21 @@ void TPosixMachine::Open() {
   fault.sa_sigaction = &FaultHandler;
   fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&fault.sa_mask);
-  sigaddset(&fault.sa_mask, SignalNumber);  // no tick inside the fault handler
+  sigaddset(&fault.sa_mask, SignalNumber_);  // no tick inside the fault handler
   sigaction(SIGSEGV, &fault, &PreviousSegv);
   sigaction(SIGBUS, &fault, &PreviousBus);
 
   // Each timer's value tells its signals from any other sender's.
   sigevent event{};
   event.sigev_notify = SIGEV_THREAD_ID;
-  event.sigev_signo = SignalNumber;
+  event.sigev_signo = SignalNumber_;
   event._sigev_un._tid = gettid();  // the field glibc leaves unnamed
-  event.sigev_value.sival_ptr = &Timer;
-  TimerCreated = timer_create(CLOCK_MONOTONIC, &event, &Timer) == 0;
-  event.sigev_value.sival_ptr = &RetryTimer;
-  RetryCreated = timer_create(CLOCK_MONOTONIC, &event, &RetryTimer) == 0;
+  event.sigev_value.sival_ptr = &Timer_;
+  TimerCreated_ = timer_create(CLOCK_MONOTONIC, &event, &Timer_) == 0;
+  event.sigev_value.sival_ptr = &RetryTimer_;
+  RetryCreated_ = timer_create(CLOCK_MONOTONIC, &event, &RetryTimer_) == 0;
   timespec resolution{};
-  FastTimer = TimerCreated && clock_getres(CLOCK_MONOTONIC, &resolution) == 0 &&
+  FastTimer_ = TimerCreated_ && clock_getres(CLOCK_MONOTONIC, &resolution) == 0 &&
               Nanoseconds(resolution) <= kNsPerSecond / 1000;
 
   SetDosDate(ReadRtcDate().Date);
@@ -443,11 +443,11 @@ QUORIN_SWITCH_SECTION TFlowPlace TPosixMachine::PlaceOf(const void* context) con
   if ((uc->uc_stack.ss_flags & SS_ONSTACK) != 0) return TFlowPlace::Handler;
   uint64_t mask;
   __builtin_memcpy(&mask, &uc->uc_sigmask, sizeof mask);
-  if (mask != NormalMask && SignalFrameAbove(state.Sp)) return TFlowPlace::Handler;
-  const TFlowPlace place = Code.PlaceOf(state);
+  if (mask != NormalMask_ && SignalFrameAbove(state.Sp)) return TFlowPlace::Handler;
+  const TFlowPlace place = Code_.PlaceOf(state);
   if (place != TFlowPlace::Foreign) return place;
   // The idle halt waits in the runtime yet holds no lock.
-  const auto halted = reinterpret_cast<uintptr_t>(HaltFrame);
+  const auto halted = reinterpret_cast<uintptr_t>(HaltFrame_);
   return halted != 0 && state.Sp < halted && halted - state.Sp < uintptr_t(kHaltZone) ? TFlowPlace::Safe
                                                                                      : TFlowPlace::Foreign;
 }
@@ -459,8 +459,8 @@ QUORIN_SWITCH_SECTION TFlowPlace TPosixMachine::PlaceOf(const void* context) con
 // not have come otherwise).
 QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const siginfo_t* info, const void* context) {
   if (info->si_code != SI_TIMER) return;  // sent by someone, not by a timer
-  const bool tick = info->si_value.sival_ptr == &Timer;
-  if (!tick && info->si_value.sival_ptr != &RetryTimer) return;
+  const bool tick = info->si_value.sival_ptr == &Timer_;
+  if (!tick && info->si_value.sival_ptr != &RetryTimer_) return;
   TickSignalClosed = 1;
   const auto sp = uintptr_t(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
   if (tick)
@@ -483,15 +483,15 @@ QUORIN_SWITCH_SECTION void OpenTickSignal() {
 }
 
 void TPosixMachine::ArmRetry() {
-  if (!RetryCreated) return;
+  if (!RetryCreated_) return;
   itimerspec once{};
   once.it_value.tv_nsec = kRetryPeriodNs;
-  timer_settime(RetryTimer, 0, &once, nullptr);
+  timer_settime(RetryTimer_, 0, &once, nullptr);
 }
 
 int TPosixMachine::HandlerPathCode(const void** out, int room) {
   TPosixMachine& m = TheMachine();
-  const TCodeMap& map = m.Code;
+  const TCodeMap& map = m.Code_;
   const void* code[16];
   int n = 0;
 #pragma GCC diagnostic push
@@ -513,29 +513,29 @@ int TPosixMachine::HandlerPathCode(const void** out, int room) {
 }
 
 void TPosixMachine::OnFault(const void* address, const void* sp) {
-  const char* name = Locator != nullptr ? Locator(address, sp) : nullptr;
+  const char* name = Locator_ != nullptr ? Locator_(address, sp) : nullptr;
   if (name != nullptr) FatalStop("Stack overflow in process ", name);
 }
 
 void TPosixMachine::ProgramTimer(uint16_t divisor) {
-  if (!TimerCreated) return;
+  if (!TimerCreated_) return;
   itimerspec next{};
   next.it_interval = PeriodOf(divisor);
   next.it_value = next.it_interval;
   // Keep the phase: the tick in flight comes on time unless the new period
   // is shorter.
   itimerspec current{};
-  if (timer_gettime(Timer, &current) == 0) {
+  if (timer_gettime(Timer_, &current) == 0) {
     const int64_t left = Nanoseconds(current.it_value);
     if (left > 0 && left < Nanoseconds(next.it_interval)) next.it_value = current.it_value;
   }
-  timer_settime(Timer, 0, &next, nullptr);
+  timer_settime(Timer_, 0, &next, nullptr);
 }
 
 TRtcTime TPosixMachine::ReadRtcTime() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  const int64_t local = int64_t(now.tv_sec) + UtcOffsetSeconds;
+  const int64_t local = int64_t(now.tv_sec) + UtcOffsetSeconds_;
   const int64_t secondOfDay = (local % 86400 + 86400) % 86400;
   return TRtcTime{TimeFromMs(int32_t(secondOfDay * 1000)), false, uint32_t(now.tv_nsec / 1000)};
 }
@@ -543,7 +543,7 @@ TRtcTime TPosixMachine::ReadRtcTime() {
 TRtcDate TPosixMachine::ReadRtcDate() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  const int64_t local = int64_t(now.tv_sec) + UtcOffsetSeconds;
+  const int64_t local = int64_t(now.tv_sec) + UtcOffsetSeconds_;
   const int64_t day = local >= 0 ? local / 86400 : (local - 86399) / 86400;
   return TRtcDate{CivilFromDays(int32_t(day)), false};
 }
@@ -591,13 +591,13 @@ uint64_t TPosixMachine::ProcessorNs() {
 }
 
 bool TPosixMachine::Halt(int wakeFd) {
-  HaltFrame = static_cast<const std::byte*>(__builtin_frame_address(0));
+  HaltFrame_ = static_cast<const std::byte*>(__builtin_frame_address(0));
   pollfd fd{wakeFd, POLLIN, 0};
   const timespec tick = PeriodOf(TimerDivisor());
   const int savedErrno = errno;
   const int ready = ppoll(wakeFd >= 0 ? &fd : nullptr, wakeFd >= 0 ? 1 : 0, &tick, nullptr);
   errno = savedErrno;
-  HaltFrame = nullptr;
+  HaltFrame_ = nullptr;
   return ready > 0 && fd.revents != 0;
 }
 

@@ -71,10 +71,10 @@ class TPosixMachine final : public TMachine {
 
   TRtcTime ReadRtcTime() override;
   TRtcDate ReadRtcDate() override;
-  bool WindowsEnhanced() override { return !FastTimer; }
+  bool WindowsEnhanced() override { return !FastTimer_; }
   // The probe SetMouseProbe installed answers; without one, no mouse.
-  bool ResetMouse() override { return MouseProbe != nullptr && MouseProbe(); }
-  void SetMouseProbe(bool (*probe)()) { MouseProbe = probe; }
+  bool ResetMouse() override { return MouseProbe_ != nullptr && MouseProbe_(); }
+  void SetMouseProbe(bool (*probe)()) { MouseProbe_ = probe; }
   uint32_t HeapFree() override;
   uint32_t HeapLargestBlock() override { return HeapFree(); }
   uint32_t CountTickLoop() override;
@@ -88,13 +88,13 @@ class TPosixMachine final : public TMachine {
   // Stops the timer for good, with interrupts off (done at exit).
   void Shutdown();
 
-  int TimerSignal() const { return SignalNumber; }
+  int TimerSignal() const { return SignalNumber_; }
   // The timer signal's handler body (public for the handler function only).
   void OnTimerSignal(const siginfo_t* info, const void* context);
   void OnFault(const void* address, const void* sp);
   // Where a tick with this signal context found the flow.
   TFlowPlace PlaceOf(const void* context) const;
-  const TCodeMap& CodeMap() const { return Code; }
+  const TCodeMap& CodeMap() const { return Code_; }
   // Entry points of the code a tick runs before interrupts are off and
   // after they are on again; all must lie in the section quorin_switch.
   static int HandlerPathCode(const void** out, int room);
@@ -106,19 +106,19 @@ class TPosixMachine final : public TMachine {
  private:
   void MapCode();
 
-  bool Opened = false;
-  bool FastTimer = false;
-  bool TimerCreated = false;
-  bool RetryCreated = false;
-  timer_t Timer{};
-  timer_t RetryTimer{};
-  int SignalNumber = 0;
-  int64_t UtcOffsetSeconds = 0;
-  uint64_t NormalMask = 0;  // the thread's signal mask outside any handler
-  TCodeMap Code;
+  bool Opened_ = false;
+  bool FastTimer_ = false;
+  bool TimerCreated_ = false;
+  bool RetryCreated_ = false;
+  timer_t Timer_{};
+  timer_t RetryTimer_{};
+  int SignalNumber_ = 0;
+  int64_t UtcOffsetSeconds_ = 0;
+  uint64_t NormalMask_ = 0;  // the thread's signal mask outside any handler
+  TCodeMap Code_;
   // The stack position of a flow halted in Halt, nullptr when none is.
-  const std::byte* volatile HaltFrame = nullptr;
-  bool (*MouseProbe)() = nullptr;
+  const std::byte* volatile HaltFrame_ = nullptr;
+  bool (*MouseProbe_)() = nullptr;
 };
 
 // The POSIX machine as itself (PosixMachine() is the same as a TMachine).

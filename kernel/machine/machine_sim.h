@@ -23,89 +23,89 @@ class TSimMachine final : public TMachine {
   // Raises the retry interrupt the kernel asked for (whether or not it
   // asked), and forgets the request.
   void Retry(bool busy = false) {
-    RetryAsked = false;
+    RetryAsked_ = false;
     RetryInterrupt(busy ? TFlowPlace::Foreign : TFlowPlace::Safe);
   }
-  void ArmRetry() override { RetryAsked = true; }
-  bool RetryArmed() const { return RetryAsked; }
+  void ArmRetry() override { RetryAsked_ = true; }
+  bool RetryArmed() const { return RetryAsked_; }
 
   // Real-time clock: the time of day and date it shows, and how far it
   // moves on at every time reading (so that waits for a clock change end).
   void SetClock(TClockTime t, uint16_t ms = 0);
   void SetDate(TClockDate d);
-  void SetClockStep(uint16_t msPerReading) { StepMs = msPerReading; }
+  void SetClockStep(uint16_t msPerReading) { StepMs_ = msPerReading; }
   // The next n time readings report an update in progress.
-  void SetUpdateInProgress(int readings) { UpdateReadings = readings; }
-  int32_t ClockMs() const { return ClockMsOfDay; }
+  void SetUpdateInProgress(int readings) { UpdateReadings_ = readings; }
+  int32_t ClockMs() const { return ClockMsOfDay_; }
 
   void SetDosBusyWord(uint16_t word) { SetHeldBusy(word); }
-  void SetWindows(bool on) { Windows = on; }
-  void SetMouse(bool present) { Mouse = present; }
+  void SetWindows(bool on) { Windows_ = on; }
+  void SetMouse(bool present) { Mouse_ = present; }
   void SetHeap(uint32_t freeBytes, uint32_t largestBlock) {
-    FreeBytes = freeBytes;
-    LargestBlock = largestBlock;
+    FreeBytes_ = freeBytes;
+    LargestBlock_ = largestBlock;
   }
-  void SetTickLoopCount(uint32_t iterations) { LoopCount = iterations; }
+  void SetTickLoopCount(uint32_t iterations) { LoopCount_ = iterations; }
 
   // The divisor last programmed into the interval timer, and how often it was.
-  uint16_t LastProgrammedDivisor() const { return LastDivisor; }
-  uint32_t ProgramCount() const { return Programs; }
-  uint32_t HaltCount() const { return Halts; }
+  uint16_t LastProgrammedDivisor() const { return LastDivisor_; }
+  uint32_t ProgramCount() const { return Programs_; }
+  uint32_t HaltCount() const { return Halts_; }
 
   TRtcTime ReadRtcTime() override;
   TRtcDate ReadRtcDate() override;
-  bool WindowsEnhanced() override { return Windows; }
-  bool ResetMouse() override { return Mouse; }
-  uint32_t HeapFree() override { return FreeBytes; }
-  uint32_t HeapLargestBlock() override { return LargestBlock; }
-  uint32_t CountTickLoop() override { return LoopCount; }
+  bool WindowsEnhanced() override { return Windows_; }
+  bool ResetMouse() override { return Mouse_; }
+  uint32_t HeapFree() override { return FreeBytes_; }
+  uint32_t HeapLargestBlock() override { return LargestBlock_; }
+  uint32_t CountTickLoop() override { return LoopCount_; }
   // The processor clock moves on by a fixed step at every reading, so that
   // busy waits measured against it end after a known number of readings.
   uint64_t ProcessorNs() override {
-    ProcessorClockNs += ProcessorStepNs;
-    if (JumpIn > 0 && --JumpIn == 0) ProcessorClockNs += JumpNs;
-    return ProcessorClockNs;
+    ProcessorClockNs_ += ProcessorStepNs_;
+    if (JumpIn_ > 0 && --JumpIn_ == 0) ProcessorClockNs_ += JumpNs_;
+    return ProcessorClockNs_;
   }
-  void SetProcessorStep(uint64_t nsPerReading) { ProcessorStepNs = nsPerReading; }
+  void SetProcessorStep(uint64_t nsPerReading) { ProcessorStepNs_ = nsPerReading; }
   // Time spent elsewhere (another flow on the processor): the readings-th
   // reading from now shows ns more than the step.
   void JumpProcessor(uint64_t ns, int readings) {
-    JumpNs = ns;
-    JumpIn = readings;
+    JumpNs_ = ns;
+    JumpIn_ = readings;
   }
-  uint64_t ProcessorClock() const { return ProcessorClockNs; }
+  uint64_t ProcessorClock() const { return ProcessorClockNs_; }
   // Halting lets one tick pass.
   bool Halt(int) override {
-    ++Halts;
+    ++Halts_;
     Tick();
     return false;
   }
 
  protected:
   void ProgramTimer(uint16_t divisor) override {
-    LastDivisor = divisor;
-    ++Programs;
+    LastDivisor_ = divisor;
+    ++Programs_;
   }
   void SoundSpeaker(uint16_t) override {}
 
  private:
-  int32_t ClockDay = DaysFromCivil(TClockDate{2026, 1, 1});
-  int32_t ClockMsOfDay = 12 * 3600 * 1000;
-  uint16_t StepMs = 1;
-  int UpdateReadings = 0;
-  bool Windows = false;
-  bool Mouse = true;
-  uint32_t FreeBytes = 8u << 20;
-  uint32_t LargestBlock = 8u << 20;
-  uint32_t LoopCount = 65536;
-  uint64_t ProcessorClockNs = 0;
-  uint64_t ProcessorStepNs = 10'000;
-  uint64_t JumpNs = 0;
-  int JumpIn = 0;
-  uint16_t LastDivisor = 0;
-  uint32_t Programs = 0;
-  uint32_t Halts = 0;
-  bool RetryAsked = false;
+  int32_t ClockDay_ = DaysFromCivil(TClockDate{2026, 1, 1});
+  int32_t ClockMsOfDay_ = 12 * 3600 * 1000;
+  uint16_t StepMs_ = 1;
+  int UpdateReadings_ = 0;
+  bool Windows_ = false;
+  bool Mouse_ = true;
+  uint32_t FreeBytes_ = 8u << 20;
+  uint32_t LargestBlock_ = 8u << 20;
+  uint32_t LoopCount_ = 65536;
+  uint64_t ProcessorClockNs_ = 0;
+  uint64_t ProcessorStepNs_ = 10'000;
+  uint64_t JumpNs_ = 0;
+  int JumpIn_ = 0;
+  uint16_t LastDivisor_ = 0;
+  uint32_t Programs_ = 0;
+  uint32_t Halts_ = 0;
+  bool RetryAsked_ = false;
 };
 
 }  // namespace quorin
