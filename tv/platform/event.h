@@ -53,9 +53,9 @@ struct TKeyDownEvent {
   // (zero bytes after it; all zero for other keys). Its CharCode is its code
   // page 437 form, or kStandInCell when it has none. It lies where a
   // message's InfoPtr does, which a new event holds as zero.
-  std::string_view Text() const { return std::string_view(Text_, Text_[3] != 0 ? 4 : std::strlen(Text_)); }
-  uint8_t Unused_[5] = {};
-  char Text_[4] = {};
+  std::string_view Text() const { return std::string_view(TextBytes, TextBytes[3] != 0 ? 4 : std::strlen(TextBytes)); }
+  uint8_t Padding[5] = {};
+  char TextBytes[4] = {};
 };
 
 struct TMessageEvent {
@@ -74,8 +74,8 @@ struct TEvent {
   };
   TEvent() : Message{0, nullptr} {}
 };
-static_assert(offsetof(TKeyDownEvent, Text_) >= offsetof(TMessageEvent, InfoPtr) &&
-              offsetof(TKeyDownEvent, Text_) + 4 <= sizeof(TMessageEvent));
+static_assert(offsetof(TKeyDownEvent, TextBytes) >= offsetof(TMessageEvent, InfoPtr) &&
+              offsetof(TKeyDownEvent, TextBytes) + 4 <= sizeof(TMessageEvent));
 
 // Key codes in the PC keyboard BIOS convention.
 inline constexpr uint16_t kbNoKey     = 0x0000;

@@ -432,7 +432,7 @@ void TInputParser::PushText(std::string_view text) {
   TEvent e;
   e.What = evKeyDown;
   e.KeyDown = TKeyDownEvent{CellOfChar(text, 0), 0};
-  std::memcpy(e.KeyDown.Text_, text.data(), std::min<size_t>(text.size(), sizeof e.KeyDown.Text_));
+  std::memcpy(e.KeyDown.TextBytes, text.data(), std::min<size_t>(text.size(), sizeof e.KeyDown.TextBytes));
   Keys_.push_back(e);
 }
 
