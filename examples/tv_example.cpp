@@ -64,7 +64,7 @@ class ExampleApp : public tv::TApplication {
     auto* w = new tv::TWindow(tv::TRect(x, y, x + 36, y + 10), "Window " + std::to_string(Count_),
                               Count_ <= 9 ? Count_ : tv::wnNoNumber);
     w->Options |= tv::ofTileable;
-    if (Count_ % 2 == 0) w->Palette = tv::WindowPalette::Cyan;
+    if (Count_ % 2 == 0) w->Palette = tv::TWindowPalette::Cyan;
     w->Insert(new tv::TStaticText(tv::TRect(1, 1, 35, 9),
                                   "\x03Window text\r\rDrag the title to move, the lower right corner "
                                   "to size; F5 zooms, F6 goes to the next window, Alt-F3 closes."));

@@ -92,7 +92,7 @@ void TButton::HandleEvent(TEvent& event) {
       uint16_t key = event.KeyDown.KeyCode;
       char typed = char(std::toupper(event.KeyDown.CharCode()));
       bool hit = (c != 0 && key == GetAltCode(c)) ||
-                 (c != 0 && Owner != nullptr && Owner->CurrentPhase == Phase::PostProcess && typed == c) ||
+                 (c != 0 && Owner != nullptr && Owner->CurrentPhase == TPhase::PostProcess && typed == c) ||
                  ((State & sfFocused) && event.KeyDown.CharCode() == ' ');
       if (hit && !(State & sfDisabled)) {
         ClearEvent(event);

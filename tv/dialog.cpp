@@ -6,7 +6,7 @@ TDialog::TDialog(const TRect& bounds, std::string_view title)
     : TWindow(bounds, title, wnNoNumber) {
   GrowMode = 0;
   Flags = wfMove | wfClose;
-  Palette = WindowPalette::Gray;
+  Palette = TWindowPalette::Gray;
 }
 
 TPalette TDialog::GetPalette() const { return cpGrayDialog; }

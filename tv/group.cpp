@@ -41,7 +41,7 @@ void TGroup::Remove(TView* view) {
   if (at < 0) return;
   bool visible = view->State & sfVisible;
   if (visible) view->SetState(sfVisible, false);
-  if (Current == view) SetCurrent(nullptr, SelectMode::Normal);
+  if (Current == view) SetCurrent(nullptr, TSelectMode::Normal);
   at = IndexOf(view);
   Subviews_[size_t(at)].release();
   Subviews_.erase(Subviews_.begin() + at);
@@ -63,17 +63,17 @@ TView* TGroup::FirstMatch(uint16_t state, uint16_t options) const {
   return nullptr;
 }
 
-void TGroup::SetCurrent(TView* view, SelectMode mode) {
+void TGroup::SetCurrent(TView* view, TSelectMode mode) {
   if (Current == view) return;
   TView* old = Current;
   if (old != nullptr && (State & sfFocused)) old->SetState(sfFocused, false);
-  if (old != nullptr && mode != SelectMode::Enter) old->SetState(sfSelected, false);
+  if (old != nullptr && mode != TSelectMode::Enter) old->SetState(sfSelected, false);
   Current = view;
-  if (view != nullptr && mode != SelectMode::Leave) view->SetState(sfSelected, true);
+  if (view != nullptr && mode != TSelectMode::Leave) view->SetState(sfSelected, true);
   if (view != nullptr && (State & sfFocused)) view->SetState(sfFocused, true);
 }
 
-void TGroup::ResetCurrent() { SetCurrent(FirstMatch(sfVisible, ofSelectable), SelectMode::Normal); }
+void TGroup::ResetCurrent() { SetCurrent(FirstMatch(sfVisible, ofSelectable), TSelectMode::Normal); }
 
 void TGroup::SelectNext(bool forwards) {
   int n = Count();
@@ -163,13 +163,13 @@ void TGroup::HandleEvent(TEvent& event) {
     }
   };
   if (event.What & kFocusedEvents) {
-    CurrentPhase = Phase::PreProcess;
+    CurrentPhase = TPhase::PreProcess;
     each(ofPreProcess);
-    CurrentPhase = Phase::Focused;
+    CurrentPhase = TPhase::Focused;
     if (Current != nullptr && event.What != evNothing) Deliver(Current, event);
-    CurrentPhase = Phase::PostProcess;
+    CurrentPhase = TPhase::PostProcess;
     each(ofPostProcess);
-    CurrentPhase = Phase::Focused;
+    CurrentPhase = TPhase::Focused;
   } else {
     each(0);
   }
@@ -204,13 +204,13 @@ uint16_t TGroup::ExecView(TView* view) {
   TheTopView = view;
   view->Options &= ~ofSelectable;
   view->SetState(sfModal, true);
-  SetCurrent(view, SelectMode::Enter);
+  SetCurrent(view, TSelectMode::Enter);
   if (saveOwner == nullptr) Insert(view);
   uint16_t result = view->Execute();
   if (saveOwner == nullptr) Remove(view);
   // The view that was current may have been closed meanwhile.
   if (saveCurrent != nullptr && IndexOf(saveCurrent) < 0) saveCurrent = nullptr;
-  SetCurrent(saveCurrent, SelectMode::Leave);
+  SetCurrent(saveCurrent, TSelectMode::Leave);
   if (Current == nullptr) ResetCurrent();
   view->SetState(sfModal, false);
   view->Options = saveOptions;

@@ -42,7 +42,7 @@ class TGroup : public TView {
   // Makes view current. The old one loses the focus and, unless mode is
   // Enter, sfSelected; the new one gains sfSelected unless mode is Leave,
   // and the focus when the group has it.
-  void SetCurrent(TView* view, SelectMode mode);
+  void SetCurrent(TView* view, TSelectMode mode);
   // Makes the front-most visible selectable subview current.
   void ResetCurrent();
   // Selects the next selectable subview in tab order (forwards: towards the
@@ -83,7 +83,7 @@ class TGroup : public TView {
 
   // The routing step a focused event is in: a subview handling it can tell
   // whether it sees it before, as or after the current subview.
-  Phase CurrentPhase = Phase::Focused;
+  TPhase CurrentPhase = TPhase::Focused;
   // The command that ends the running modal loop (0 while it runs).
   uint16_t EndState = 0;
 

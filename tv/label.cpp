@@ -35,7 +35,7 @@ void TLabel::HandleEvent(TEvent& event) {
   } else if (event.What == evKeyDown) {
     char c = HotKey(Text);
     if (c == 0) return;
-    bool alone = Owner != nullptr && Owner->CurrentPhase == Phase::PostProcess &&
+    bool alone = Owner != nullptr && Owner->CurrentPhase == TPhase::PostProcess &&
                  char(std::toupper(event.KeyDown.CharCode())) == c;
     if (event.KeyDown.KeyCode == GetAltCode(c) || alone) FocusLink(event);
   } else if (event.What == evBroadcast && Link != nullptr &&

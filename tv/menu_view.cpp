@@ -113,8 +113,8 @@ TRect TMenuView::SubMenuBounds(int index) const {
   return TRect(x, y, x + size.X, y + h);
 }
 
-TMenuView::Outcome TMenuView::OpenSubMenu(int index, TEventStash& stash) {
-  Outcome out;
+TMenuView::TOutcome TMenuView::OpenSubMenu(int index, TEventStash& stash) {
+  TOutcome out;
   if (Owner == nullptr) return out;
   auto* box = new TMenuBox(SubMenuBounds(index), &(*Menu)[size_t(index)].Items, this);
   Owner->Insert(box);
@@ -123,34 +123,34 @@ TMenuView::Outcome TMenuView::OpenSubMenu(int index, TEventStash& stash) {
   return out;
 }
 
-TMenuView::Outcome TMenuView::Track(const TEvent* first, bool autoOpen, TEventStash& stash) {
-  auto command = [](uint16_t c) { Outcome o; o.Kind = Exit::Command; o.Command = c; return o; };
-  auto exitWith = [](Exit e) { Outcome o; o.Kind = e; return o; };
+TMenuView::TOutcome TMenuView::Track(const TEvent* first, bool autoOpen, TEventStash& stash) {
+  auto command = [](uint16_t c) { TOutcome o; o.Kind = TExit::Command; o.Command = c; return o; };
+  auto exitWith = [](TExit e) { TOutcome o; o.Kind = e; return o; };
   TEvent pending;
   bool havePending = first != nullptr;
   if (havePending) pending = *first;
   DrawView();
   for (;;) {
     if (autoOpen && Choosable(Current) && (*Menu)[size_t(Current)].IsSubMenu && !havePending) {
-      Outcome sub = OpenSubMenu(Current, stash);
+      TOutcome sub = OpenSubMenu(Current, stash);
       switch (sub.Kind) {
-        case Exit::Command:
-        case Exit::CloseAll:
+        case TExit::Command:
+        case TExit::CloseAll:
           return sub;
-        case Exit::Cancel:
+        case TExit::Cancel:
           autoOpen = false;
           break;
-        case Exit::Left:
-        case Exit::Right:
+        case TExit::Left:
+        case TExit::Right:
           if (!Horizontal()) {
-            if (sub.Kind == Exit::Right) return sub;
+            if (sub.Kind == TExit::Right) return sub;
             autoOpen = false;
             break;
           }
-          Current = Step(Current, sub.Kind == Exit::Left ? -1 : 1);
+          Current = Step(Current, sub.Kind == TExit::Left ? -1 : 1);
           DrawView();
           break;
-        case Exit::Reroute:
+        case TExit::Reroute:
           pending = sub.Event;
           havePending = true;
           autoOpen = false;
@@ -176,7 +176,7 @@ TMenuView::Outcome TMenuView::Track(const TEvent* first, bool autoOpen, TEventSt
         int i = ItemAt(MakeLocal(where));
         if (e.What == evMouseUp) {
           if (i < 0) {
-            if (Horizontal()) return exitWith(Exit::Cancel);
+            if (Horizontal()) return exitWith(TExit::Cancel);
             continue;
           }
           const TMenuItem& item = (*Menu)[size_t(i)];
@@ -197,14 +197,14 @@ TMenuView::Outcome TMenuView::Track(const TEvent* first, bool autoOpen, TEventSt
         bool overOpener = parent->Current >= 0 && parent->MouseInView(where) &&
                           parent->ItemRect(parent->Current).Contains(parent->MakeLocal(where));
         if (overOpener) {
-          if (e.What == evMouseDown) return exitWith(Exit::CloseAll);
+          if (e.What == evMouseDown) return exitWith(TExit::CloseAll);
           continue;
         }
-        Outcome o = exitWith(Exit::Reroute);
+        TOutcome o = exitWith(TExit::Reroute);
         o.Event = e;
         return o;
       } else if (e.What == evMouseDown || e.What == evMouseUp) {
-        return exitWith(Exit::CloseAll);
+        return exitWith(TExit::CloseAll);
       }
       continue;
     }
@@ -220,7 +220,7 @@ TMenuView::Outcome TMenuView::Track(const TEvent* first, bool autoOpen, TEventSt
           } else if (key == kbRight && Choosable(Current) && (*Menu)[size_t(Current)].IsSubMenu) {
             autoOpen = true;
           } else {
-            return exitWith(key == kbLeft ? Exit::Left : Exit::Right);
+            return exitWith(key == kbLeft ? TExit::Left : TExit::Right);
           }
           continue;
         case kbUp:
@@ -248,7 +248,7 @@ TMenuView::Outcome TMenuView::Track(const TEvent* first, bool autoOpen, TEventSt
           }
           continue;
         case kbEsc:
-          return exitWith(Exit::Cancel);
+          return exitWith(TExit::Cancel);
         default:
           break;
       }
@@ -264,7 +264,7 @@ TMenuView::Outcome TMenuView::Track(const TEvent* first, bool autoOpen, TEventSt
         continue;
       }
       if (alt != 0 && ParentMenu != nullptr) {
-        Outcome o = exitWith(Exit::Reroute);
+        TOutcome o = exitWith(TExit::Reroute);
         o.Event = e;
         return o;
       }
@@ -275,7 +275,7 @@ TMenuView::Outcome TMenuView::Track(const TEvent* first, bool autoOpen, TEventSt
     if (e.What == evCommand) {
       // F10 again (cmMenu through the status line) closes the menu; any
       // other status-line command closes it and takes effect.
-      if (e.Message.Command == cmMenu) return exitWith(Exit::CloseAll);
+      if (e.Message.Command == cmMenu) return exitWith(TExit::CloseAll);
       const TProgram* app = TProgram::Application;
       if (app != nullptr && app->StatusLine != nullptr && app->StatusLine->Issues(e.Message.Command))
         return command(e.Message.Command);
@@ -315,10 +315,10 @@ void TMenuBar::Draw() {
 uint16_t TMenuBar::Activate(const TEvent* event, int item, bool open) {
   TEventStash stash(this);
   Current = item;
-  Outcome out = Track(event, open, stash);
+  TOutcome out = Track(event, open, stash);
   Current = -1;
   DrawView();
-  return out.Kind == Exit::Command ? out.Command : 0;
+  return out.Kind == TExit::Command ? out.Command : 0;
 }
 
 void TMenuBar::HandleEvent(TEvent& event) {

@@ -43,15 +43,15 @@ class TMenuView : public TView {
   int Current = -1;  // highlighted item, -1 for none
 
  protected:
-  enum class Exit { Command, Cancel, CloseAll, Left, Right, Reroute };
-  struct Outcome {
-    Exit Kind = Exit::Cancel;
+  enum class TExit { Command, Cancel, CloseAll, Left, Right, Reroute };
+  struct TOutcome {
+    TExit Kind = TExit::Cancel;
     uint16_t Command = 0;
     TEvent Event;  // for Reroute: the event that belongs to a parent menu
   };
   // Runs this menu level until it ends; first is an event to handle before
   // reading more (or nullptr), autoOpen opens the current submenu at once.
-  Outcome Track(const TEvent* first, bool autoOpen, TEventStash& stash);
+  TOutcome Track(const TEvent* first, bool autoOpen, TEventStash& stash);
   // Colour pair (text, shortcut) of an item as it is now.
   uint16_t ItemColors(int index) const;
   bool Choosable(int index) const;
@@ -62,7 +62,7 @@ class TMenuView : public TView {
   int Step(int from, int delta) const;
 
  private:
-  Outcome OpenSubMenu(int index, TEventStash& stash);
+  TOutcome OpenSubMenu(int index, TEventStash& stash);
   TRect SubMenuBounds(int index) const;
   int ItemAt(TPoint local) const;
   bool InParentMenus(TPoint global) const;

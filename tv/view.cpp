@@ -359,7 +359,7 @@ void TView::SetState(uint16_t state, bool enable) {
 void TView::Select() {
   if (!(Options & ofSelectable)) return;
   if (Options & ofTopSelect) MakeFirst();
-  if (Owner != nullptr) Owner->SetCurrent(this, SelectMode::Normal);
+  if (Owner != nullptr) Owner->SetCurrent(this, TSelectMode::Normal);
 }
 
 bool TView::Focus() {

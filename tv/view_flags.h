@@ -53,10 +53,10 @@ inline constexpr uint8_t dmLimitAll = 0xF0;
 
 // Ways TGroup::SetCurrent changes the selection (ExecView enters and leaves
 // a modal view without deselecting what was current before).
-enum class SelectMode { Normal, Enter, Leave };
+enum class TSelectMode { Normal, Enter, Leave };
 
 // Phases of a focused event's passage through a group.
-enum class Phase { Focused, PreProcess, PostProcess };
+enum class TPhase { Focused, PreProcess, PostProcess };
 
 // Event classes that are routed to the focused view, and those routed by
 // position; everything else is delivered to all subviews.

@@ -87,9 +87,9 @@ void TWindow::DragWindow(TEvent& event, uint8_t mode) {
 
 TPalette TWindow::GetPalette() const {
   switch (Palette) {
-    case WindowPalette::Cyan: return cpCyanWindow;
-    case WindowPalette::Gray: return cpGrayWindow;
-    case WindowPalette::Blue: break;
+    case TWindowPalette::Cyan: return cpCyanWindow;
+    case TWindowPalette::Gray: return cpGrayWindow;
+    case TWindowPalette::Blue: break;
   }
   return cpBlueWindow;
 }

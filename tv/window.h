@@ -27,7 +27,7 @@ inline constexpr uint8_t wfZoom  = 0x08;
 
 inline constexpr int wnNoNumber = 0;
 
-enum class WindowPalette { Blue, Cyan, Gray };
+enum class TWindowPalette { Blue, Cyan, Gray };
 
 // The smallest window DragView and Zoom allow.
 inline constexpr TPoint kMinWinSize{16, 6};
@@ -69,7 +69,7 @@ class TWindow : public TGroup {
   uint8_t Flags = wfMove | wfGrow | wfClose | wfZoom;
   TRect ZoomRect;  // the bounds before the last zoom
   int Number;      // 1..9: shown in the frame, Alt+digit selects it; wnNoNumber for none
-  WindowPalette Palette = WindowPalette::Blue;
+  TWindowPalette Palette = TWindowPalette::Blue;
   TFrame* Frame = nullptr;
   std::string Title;
 };

@@ -48,7 +48,7 @@ TEST_P(StaticTextInWindow, MapsThroughTheWindowPalette) {
     w = new TDialog(TRect(0, 0, 30, 8), "D");
   } else {
     w = new TWindow(TRect(0, 0, 30, 8), "W", wnNoNumber);
-    w->Palette = c.Kind == 0 ? WindowPalette::Blue : c.Kind == 1 ? WindowPalette::Cyan : WindowPalette::Gray;
+    w->Palette = c.Kind == 0 ? TWindowPalette::Blue : c.Kind == 1 ? TWindowPalette::Cyan : TWindowPalette::Gray;
   }
   auto* text = new TStaticText(TRect(1, 1, 29, 2), "text");
   w->Insert(text);

@@ -64,7 +64,7 @@ TDirEntry EntryFrom(std::string name, const struct stat& st) {
   return e;
 }
 
-struct DirCloser {
+struct TDirCloser {
   void operator()(DIR* d) const { ::closedir(d); }
 };
 
@@ -84,7 +84,7 @@ TDirListing ListDirectory(std::string_view dir, std::string_view mask) {
     listing.Error = ENOENT;
     return listing;
   }
-  std::unique_ptr<DIR, DirCloser> handle(::opendir(path.c_str()));
+  std::unique_ptr<DIR, TDirCloser> handle(::opendir(path.c_str()));
   if (!handle) {
     listing.Error = errno;
     return listing;

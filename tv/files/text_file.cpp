@@ -61,7 +61,7 @@ void TTextFile::Assign(std::string_view name) {
   Assigned_ = true;
 }
 
-int TTextFile::Open(Mode mode, int flags) {
+int TTextFile::Open(TMode mode, int flags) {
   if (IsOpen() && Close() != ioOk) return Result_;
   if (!Assigned_) return Done(ioNotAssigned);
   Fd_ = OpenDosFile(Name_, flags);
@@ -75,9 +75,9 @@ int TTextFile::Open(Mode mode, int flags) {
   return Done(ioOk);
 }
 
-int TTextFile::Reset() { return Open(Mode::Input, O_RDONLY); }
+int TTextFile::Reset() { return Open(TMode::Input, O_RDONLY); }
 
-int TTextFile::Rewrite() { return Open(Mode::Output, O_WRONLY | O_CREAT | O_TRUNC); }
+int TTextFile::Rewrite() { return Open(TMode::Output, O_WRONLY | O_CREAT | O_TRUNC); }
 
 bool TTextFile::Fill(size_t need) {
   while (Tail_ - Head_ < need) {
@@ -112,8 +112,8 @@ int TTextFile::LineDone(std::string& line, int result) {
 int TTextFile::ReadLine(std::string& line) {
   line.clear();
   LineEnd_ = {};
-  if (Mode_ == Mode::Closed) return Done(ioFileNotOpen);
-  if (Mode_ != Mode::Input) return Done(ioNotOpenInput);
+  if (Mode_ == TMode::Closed) return Done(ioFileNotOpen);
+  if (Mode_ != TMode::Input) return Done(ioNotOpenInput);
   ReadFailed_ = NotReady_ = false;
   std::string& part = Partial_;  // a line begun before a "not ready" goes on
   while (part.size() < kMaxLineLength) {
@@ -157,11 +157,11 @@ int TTextFile::ReadLine(std::string& line) {
 }
 
 bool TTextFile::Eof() {
-  if (Mode_ == Mode::Closed) {
+  if (Mode_ == TMode::Closed) {
     Done(ioFileNotOpen);
     return true;
   }
-  if (Mode_ != Mode::Input) {
+  if (Mode_ != TMode::Input) {
     Done(ioNotOpenInput);
     return true;
   }
@@ -196,8 +196,8 @@ bool TTextFile::FlushOutput() {
 int TTextFile::WriteLine(std::string_view line) { return WriteLine(line, "\n"); }
 
 int TTextFile::WriteLine(std::string_view line, std::string_view end) {
-  if (Mode_ == Mode::Closed) return Done(ioFileNotOpen);
-  if (Mode_ != Mode::Output) return Done(ioNotOpenOutput);
+  if (Mode_ == TMode::Closed) return Done(ioFileNotOpen);
+  if (Mode_ != TMode::Output) return Done(ioNotOpenOutput);
   // A full buffer that the file does not take yet: the line waits.
   if (Tail_ >= kBufferSize && !FlushOutput()) return Done(ioWriteError);
   if (Tail_ >= kBufferSize) return Done(ioNotReady);
@@ -217,8 +217,8 @@ int TTextFile::Close() { return Finish(true); }
 int TTextFile::CloseNow() { return Finish(false); }
 
 int TTextFile::Finish(bool wait) {
-  if (Mode_ == Mode::Closed) return Done(ioFileNotOpen);
-  const bool output = Mode_ == Mode::Output;
+  if (Mode_ == TMode::Closed) return Done(ioFileNotOpen);
+  const bool output = Mode_ == TMode::Output;
   bool ok = !output || FlushOutput();
   if (output && ok && Tail_ > 0) {
     if (wait) return Done(ioNotReady);
@@ -227,7 +227,7 @@ int TTextFile::Finish(bool wait) {
   // A failed close can be the first news of a lost write (NFS, quotas).
   if (::close(Fd_) != 0 && output) ok = false;
   Fd_ = -1;
-  Mode_ = Mode::Closed;
+  Mode_ = TMode::Closed;
   Head_ = Tail_ = 0;
   Partial_.clear();
   Buf_.clear();

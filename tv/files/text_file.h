@@ -85,8 +85,8 @@ class TTextFile {
   bool IsOpen() const { return Fd_ >= 0; }
 
  private:
-  enum class Mode { Closed, Input, Output };
-  int Open(Mode mode, int flags);
+  enum class TMode { Closed, Input, Output };
+  int Open(TMode mode, int flags);
   int Done(int result) { return Result_ = result; }
   // Makes at least `need` unread input bytes available; false at the end,
   // on a read error or while the file is not ready (ReadFailed_ and
@@ -102,7 +102,7 @@ class TTextFile {
   std::string Name_;
   bool Assigned_ = false;
   int Fd_ = -1;
-  Mode Mode_ = Mode::Closed;
+  TMode Mode_ = TMode::Closed;
   int Result_ = ioOk;
   std::vector<char> Buf_;
   size_t Head_ = 0, Tail_ = 0;  // input: unread bytes; output: Tail_ is the fill

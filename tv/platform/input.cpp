@@ -6,9 +6,9 @@ namespace tv {
 namespace {
 
 TScreenDriver* Driver = nullptr;
-MillisecondClock Clock = nullptr;
+TMillisecondClock Clock = nullptr;
 
-struct MouseState {
+struct TMouseState {
   uint8_t Held = 0;
   TPoint Where{};
   uint64_t NextAuto = 0;
@@ -18,7 +18,7 @@ struct MouseState {
   uint64_t LastDownAt = 0;
   bool HaveLastDown = false;
 };
-MouseState Mouse;
+TMouseState Mouse;
 
 uint64_t Now() { return Clock != nullptr ? Clock() : MonotonicMs(); }
 
@@ -37,12 +37,12 @@ uint64_t MonotonicMs() {
 
 void SetScreenDriver(TScreenDriver* driver) {
   Driver = driver;
-  Mouse = MouseState{};
+  Mouse = TMouseState{};
 }
 
 TScreenDriver* InstalledScreenDriver() { return Driver; }
 
-void SetInputClock(MillisecondClock clock) { Clock = clock; }
+void SetInputClock(TMillisecondClock clock) { Clock = clock; }
 
 uint8_t MouseButtonsHeld() { return Mouse.Held; }
 

@@ -38,8 +38,8 @@ bool InputMayWait();
 
 // The clock the mouse service measures with: milliseconds on a monotonic
 // clock. Tests install their own; nullptr restores CLOCK_MONOTONIC.
-using MillisecondClock = uint64_t (*)();
-void SetInputClock(MillisecondClock clock);
+using TMillisecondClock = uint64_t (*)();
+void SetInputClock(TMillisecondClock clock);
 uint64_t MonotonicMs();
 
 }  // namespace tv

@@ -32,13 +32,13 @@ constexpr uint8_t kScanOfPrintable[95] = {
 };
 
 // Keys that come as escape sequences, before modifiers are applied.
-enum class Key { None, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+enum class TKey { None, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
                  Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del, BackTab };
 
-struct NavCodes { uint8_t Plain, Ctrl, Alt; };
+struct TNavCodes { uint8_t Plain, Ctrl, Alt; };
 // Scan codes of Home..Del plain, with Ctrl and with Alt. Ctrl-Ins and
 // Ctrl-Del, which the BIOS does not report, take the framework's codes.
-constexpr NavCodes kNav[] = {
+constexpr TNavCodes kNav[] = {
     {0x47, 0x77, 0x97}, {0x48, 0x8D, 0x98}, {0x49, 0x84, 0x99}, {0x4B, 0x73, 0x9B},
     {0x4D, 0x74, 0x9D}, {0x4F, 0x75, 0x9F}, {0x50, 0x91, 0xA0}, {0x51, 0x76, 0xA1},
     {0x52, 0x04, 0xA2}, {0x53, 0x06, 0xA3},
@@ -46,25 +46,25 @@ constexpr NavCodes kNav[] = {
 
 // The key code of `key` with the xterm modifier bits (1 Shift, 2 Alt,
 // 4 Ctrl, 8 Meta) `mods`; Alt wins over Ctrl, Ctrl over Shift.
-uint16_t ModifiedKey(Key key, int mods) {
+uint16_t ModifiedKey(TKey key, int mods) {
   const bool shift = mods & 1, alt = mods & (2 | 8), ctrl = mods & 4;
-  if (key >= Key::F1 && key <= Key::F10) {
-    const int n = int(key) - int(Key::F1);
+  if (key >= TKey::F1 && key <= TKey::F10) {
+    const int n = int(key) - int(TKey::F1);
     const int base = alt ? 0x68 : ctrl ? 0x5E : shift ? 0x54 : 0x3B;
     return uint16_t((base + n) << 8);
   }
-  if (key == Key::F11 || key == Key::F12) {
-    const int n = key == Key::F12;
+  if (key == TKey::F11 || key == TKey::F12) {
+    const int n = key == TKey::F12;
     const int base = alt ? 0x8B : ctrl ? 0x89 : shift ? 0x87 : 0x85;
     return uint16_t((base + n) << 8);
   }
-  if (key == Key::BackTab) return kbShiftTab;
-  if (key >= Key::Home && key <= Key::Del) {
-    const NavCodes& c = kNav[int(key) - int(Key::Home)];
+  if (key == TKey::BackTab) return kbShiftTab;
+  if (key >= TKey::Home && key <= TKey::Del) {
+    const TNavCodes& c = kNav[int(key) - int(TKey::Home)];
     if (alt) return uint16_t(c.Alt << 8);
     if (ctrl) return uint16_t(c.Ctrl << 8);
-    if (shift && key == Key::Ins) return kbShiftIns;
-    if (shift && key == Key::Del) return kbShiftDel;
+    if (shift && key == TKey::Ins) return kbShiftIns;
+    if (shift && key == TKey::Del) return kbShiftDel;
     return uint16_t(c.Plain << 8);
   }
   return kbNoKey;
@@ -76,60 +76,60 @@ uint8_t ShiftBitsOf(int mods) {
 }
 
 // The key of "ESC [ number ~" (and the rxvt finals ^ $ @).
-Key TildeKey(int number) {
+TKey TildeKey(int number) {
   switch (number) {
-    case 1: case 7: return Key::Home;
-    case 2: return Key::Ins;
-    case 3: return Key::Del;
-    case 4: case 8: return Key::End;
-    case 5: return Key::PgUp;
-    case 6: return Key::PgDn;
-    case 11: return Key::F1;
-    case 12: return Key::F2;
-    case 13: return Key::F3;
-    case 14: return Key::F4;
-    case 15: return Key::F5;
-    case 17: return Key::F6;
-    case 18: return Key::F7;
-    case 19: return Key::F8;
-    case 20: return Key::F9;
-    case 21: return Key::F10;
-    case 23: return Key::F11;
-    case 24: return Key::F12;
-    default: return Key::None;
+    case 1: case 7: return TKey::Home;
+    case 2: return TKey::Ins;
+    case 3: return TKey::Del;
+    case 4: case 8: return TKey::End;
+    case 5: return TKey::PgUp;
+    case 6: return TKey::PgDn;
+    case 11: return TKey::F1;
+    case 12: return TKey::F2;
+    case 13: return TKey::F3;
+    case 14: return TKey::F4;
+    case 15: return TKey::F5;
+    case 17: return TKey::F6;
+    case 18: return TKey::F7;
+    case 19: return TKey::F8;
+    case 20: return TKey::F9;
+    case 21: return TKey::F10;
+    case 23: return TKey::F11;
+    case 24: return TKey::F12;
+    default: return TKey::None;
   }
 }
 
 // The Linux console reports Shift-F1..Shift-F8 as F13..F20: ESC[25~ .. ESC[34~.
-Key ConsoleShiftedF(int number) {
+TKey ConsoleShiftedF(int number) {
   switch (number) {
-    case 25: return Key::F1;
-    case 26: return Key::F2;
-    case 28: return Key::F3;
-    case 29: return Key::F4;
-    case 31: return Key::F5;
-    case 32: return Key::F6;
-    case 33: return Key::F7;
-    case 34: return Key::F8;
-    default: return Key::None;
+    case 25: return TKey::F1;
+    case 26: return TKey::F2;
+    case 28: return TKey::F3;
+    case 29: return TKey::F4;
+    case 31: return TKey::F5;
+    case 32: return TKey::F6;
+    case 33: return TKey::F7;
+    case 34: return TKey::F8;
+    default: return TKey::None;
   }
 }
 
 // The key of a letter final (CSI or SS3): arrows, Home, End, F1-F4, BackTab.
-Key LetterKey(char finalByte) {
+TKey LetterKey(char finalByte) {
   switch (finalByte) {
-    case 'A': return Key::Up;
-    case 'B': return Key::Down;
-    case 'C': return Key::Right;
-    case 'D': return Key::Left;
-    case 'H': return Key::Home;
-    case 'F': return Key::End;
-    case 'P': return Key::F1;
-    case 'Q': return Key::F2;
-    case 'R': return Key::F3;
-    case 'S': return Key::F4;
-    case 'Z': return Key::BackTab;
-    default: return Key::None;
+    case 'A': return TKey::Up;
+    case 'B': return TKey::Down;
+    case 'C': return TKey::Right;
+    case 'D': return TKey::Left;
+    case 'H': return TKey::Home;
+    case 'F': return TKey::End;
+    case 'P': return TKey::F1;
+    case 'Q': return TKey::F2;
+    case 'R': return TKey::F3;
+    case 'S': return TKey::F4;
+    case 'Z': return TKey::BackTab;
+    default: return TKey::None;
   }
 }
 
@@ -190,12 +190,12 @@ uint16_t AltKeyCodeOfChar(uint8_t ch) {
 
 void TInputParser::AddSequence(std::string_view sequence, uint16_t keyCode, uint8_t shift) {
   if (sequence.empty()) return;
-  for (Sequence& s : Table_)
+  for (TSequence& s : Table_)
     if (s.Bytes == sequence) { s.Code = keyCode; s.Shift = shift; return; }
   Table_.push_back({std::string(sequence), keyCode, shift});
 }
 
-void TInputParser::Feed(std::string_view bytes, TimeNs now) {
+void TInputParser::Feed(std::string_view bytes, TTimeNs now) {
   if (bytes.empty()) return;
   Expire(now);  // a sequence whose wait ran out before these bytes came ends first
   Held_.append(bytes);
@@ -203,7 +203,7 @@ void TInputParser::Feed(std::string_view bytes, TimeNs now) {
   Parse();
 }
 
-void TInputParser::Expire(TimeNs now) {
+void TInputParser::Expire(TTimeNs now) {
   if (Held_.empty() || now - LastByteAt_ < kHoldNs) return;
   if (uint8_t(Held_[0]) == kEscByte) {
     if (Held_.size() == 1) {
@@ -236,48 +236,48 @@ void TInputParser::Parse() {
     // Parse functions look at Held_ from its front; keep the rest only.
     if (pos > 0) { Held_.erase(0, pos); pos = 0; }
     size_t used = 0;
-    if (ParseOne(used) == Match::Incomplete) return;
+    if (ParseOne(used) == TMatch::Incomplete) return;
     pos = std::max<size_t>(used, 1);
   }
   Held_.clear();
 }
 
-TInputParser::Match TInputParser::ParseOne(size_t& used) {
+TInputParser::TMatch TInputParser::ParseOne(size_t& used) {
   const uint8_t b = uint8_t(Held_[0]);
   if (b == kEscByte) return ParseEscape(used);
   if (b >= 0x80) return Utf8Text() ? ParseUtf8(used) : PushByte(used);
   PushKey(KeyCodeOfChar(b), b < 0x20 && b != 0x09 && b != 0x0D && b != 0x08 ? kbCtrlShift : 0);
   used = 1;
-  return Match::Complete;
+  return TMatch::Complete;
 }
 
-TInputParser::Match TInputParser::ParseEscape(size_t& used) {
-  const Match table = ParseTableSequence(used);
-  if (table == Match::Complete) return table;
-  if (Held_.size() == 1) return Match::Incomplete;
+TInputParser::TMatch TInputParser::ParseEscape(size_t& used) {
+  const TMatch table = ParseTableSequence(used);
+  if (table == TMatch::Complete) return table;
+  if (Held_.size() == 1) return TMatch::Incomplete;
   const uint8_t second = uint8_t(Held_[1]);
-  Match found = Match::None;
+  TMatch found = TMatch::None;
   if (second == '[') found = ParseCsi(used);
   else if (second == 'O') found = ParseSs3(used);
-  if (found == Match::Complete || found == Match::Incomplete) return found;
-  if (table == Match::Incomplete) return table;
+  if (found == TMatch::Complete || found == TMatch::Incomplete) return found;
+  if (table == TMatch::Incomplete) return table;
   if (second == '[' || second == 'O') return found;  // garbage of `used` bytes
   if (second == kEscByte || second >= 0x80) {
     // Esc, then the next thing on its own.
     PushKey(kbEsc, 0);
     used = 1;
-    return Match::Complete;
+    return TMatch::Complete;
   }
   const uint16_t alt = AltKeyCodeOfChar(second);
   PushKey(alt ? alt : KeyCodeOfChar(second), kbAltShift);
   used = 2;
-  return Match::Complete;
+  return TMatch::Complete;
 }
 
-TInputParser::Match TInputParser::ParseTableSequence(size_t& used) {
-  const Sequence* best = nullptr;
+TInputParser::TMatch TInputParser::ParseTableSequence(size_t& used) {
+  const TSequence* best = nullptr;
   bool prefix = false;
-  for (const Sequence& s : Table_) {
+  for (const TSequence& s : Table_) {
     if (Held_.size() >= s.Bytes.size()) {
       if (Held_.compare(0, s.Bytes.size(), s.Bytes) == 0 &&
           (!best || s.Bytes.size() > best->Bytes.size()))
@@ -289,45 +289,45 @@ TInputParser::Match TInputParser::ParseTableSequence(size_t& used) {
   if (best) {
     PushKey(best->Code, best->Shift);
     used = best->Bytes.size();
-    return Match::Complete;
+    return TMatch::Complete;
   }
-  return prefix ? Match::Incomplete : Match::None;
+  return prefix ? TMatch::Incomplete : TMatch::None;
 }
 
-TInputParser::Match TInputParser::ParseSs3(size_t& used) {
-  if (Held_.size() < 3) return Match::Incomplete;
+TInputParser::TMatch TInputParser::ParseSs3(size_t& used) {
+  if (Held_.size() < 3) return TMatch::Incomplete;
   size_t i = 2;
   int mods = 0;
   if (IsDigit(uint8_t(Held_[2]))) {  // older xterm: ESC O 2 P is Shift-F1
-    if (Held_.size() < 4) return Match::Incomplete;
+    if (Held_.size() < 4) return TMatch::Incomplete;
     mods = std::max(0, Held_[2] - '1');
     i = 3;
   }
   const char finalByte = Held_[i];
   used = i + 1;
-  if (const Key key = LetterKey(finalByte); key != Key::None && key != Key::BackTab) {
+  if (const TKey key = LetterKey(finalByte); key != TKey::None && key != TKey::BackTab) {
     PushKey(ModifiedKey(key, mods), ShiftBitsOf(mods));
-    return Match::Complete;
+    return TMatch::Complete;
   }
   if (const uint16_t code = KeypadKey(finalByte)) {
     PushKey(code, 0);
-    return Match::Complete;
+    return TMatch::Complete;
   }
   // Not a sequence we know: it was Alt-O, and the rest is parsed on its own.
   PushKey(kbAltO, kbAltShift);
   used = 2;
-  return Match::Complete;
+  return TMatch::Complete;
 }
 
-TInputParser::Match TInputParser::ParseCsi(size_t& used) {
-  if (Held_.size() < 3) return Match::Incomplete;
+TInputParser::TMatch TInputParser::ParseCsi(size_t& used) {
+  if (Held_.size() < 3) return TMatch::Incomplete;
   const uint8_t third = uint8_t(Held_[2]);
   if (third == '[') {  // Linux console F1-F5: ESC [ [ A..E
-    if (Held_.size() < 4) return Match::Incomplete;
+    if (Held_.size() < 4) return TMatch::Incomplete;
     used = 4;
     const char f = Held_[3];
-    if (f >= 'A' && f <= 'E') PushKey(ModifiedKey(Key(int(Key::F1) + f - 'A'), 0), 0);
-    return Match::Complete;
+    if (f >= 'A' && f <= 'E') PushKey(ModifiedKey(TKey(int(TKey::F1) + f - 'A'), 0), 0);
+    return TMatch::Complete;
   }
   if (third == 'M') return ParseX10Mouse(used);
 
@@ -353,11 +353,11 @@ TInputParser::Match TInputParser::ParseCsi(size_t& used) {
       break;
     } else if (b < 0x20 || b > 0x7E || b == '<' || b == '=' || b == '>' || b == '?') {
       used = i;  // broken off: drop what was read
-      return Match::None;
+      return TMatch::None;
     }
-    if (i + 1 >= kMaxCsiLength) { used = i + 1; return Match::None; }
+    if (i + 1 >= kMaxCsiLength) { used = i + 1; return TMatch::None; }
   }
-  if (i >= Held_.size()) return Match::Incomplete;
+  if (i >= Held_.size()) return TMatch::Incomplete;
   params.push_back(current);
   used = i + 1;
   const char finalByte = Held_[i];
@@ -367,18 +367,18 @@ TInputParser::Match TInputParser::ParseCsi(size_t& used) {
   if (sgrMouse) {
     if (finalByte == 'M' || finalByte == 'm')
       PushSgrMouse(param(0, 0), param(1, 1), param(2, 1), finalByte == 'm');
-    return Match::Complete;
+    return TMatch::Complete;
   }
-  if (privateMarker) return Match::Complete;  // nothing we asked for
+  if (privateMarker) return TMatch::Complete;  // nothing we asked for
   PushCsiKey(param(0, 1), finalByte, std::max(0, param(1, 1) - 1));
-  return Match::Complete;
+  return TMatch::Complete;
 }
 
 void TInputParser::PushCsiKey(int number, char finalByte, int mods) {
-  Key key = Key::None;
+  TKey key = TKey::None;
   switch (finalByte) {
     case '~': key = TildeKey(number);
-      if (key == Key::None && (key = ConsoleShiftedF(number)) != Key::None) mods |= 1;
+      if (key == TKey::None && (key = ConsoleShiftedF(number)) != TKey::None) mods |= 1;
       break;
     case '^': key = TildeKey(number); mods = 4; break;   // rxvt Ctrl
     case '$': key = TildeKey(number); mods = 1; break;   // rxvt Shift
@@ -387,12 +387,12 @@ void TInputParser::PushCsiKey(int number, char finalByte, int mods) {
       key = LetterKey(char(finalByte - 'a' + 'A')); mods = 1; break;
     default: key = LetterKey(finalByte); break;
   }
-  if (key == Key::None) return;  // a report or key we do not use
+  if (key == TKey::None) return;  // a report or key we do not use
   PushKey(ModifiedKey(key, mods), ShiftBitsOf(mods));
 }
 
-TInputParser::Match TInputParser::ParseX10Mouse(size_t& used) {
-  if (Held_.size() < 6) return Match::Incomplete;
+TInputParser::TMatch TInputParser::ParseX10Mouse(size_t& used) {
+  if (Held_.size() < 6) return TMatch::Incomplete;
   used = 6;
   const int code = uint8_t(Held_[3]) - 32;
   const int x = uint8_t(Held_[4]) - 32, y = uint8_t(Held_[5]) - 32;
@@ -400,32 +400,32 @@ TInputParser::Match TInputParser::ParseX10Mouse(size_t& used) {
     // X10 release names no button: all are up.
     Buttons_ = 0;
     PushMouse(evMouseUp, 0, 0, x, y);
-    return Match::Complete;
+    return TMatch::Complete;
   }
   PushSgrMouse(code, x, y, false);
-  return Match::Complete;
+  return TMatch::Complete;
 }
 
-TInputParser::Match TInputParser::ParseUtf8(size_t& used) {
+TInputParser::TMatch TInputParser::ParseUtf8(size_t& used) {
   const uint8_t lead = uint8_t(Held_[0]);
   const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3
                         : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
   if (length == 0) return PushByte(used);  // not a lead byte: a byte of its own
   for (size_t i = 1; i < length; ++i) {
-    if (i >= Held_.size()) return Match::Incomplete;
+    if (i >= Held_.size()) return TMatch::Incomplete;
     if ((uint8_t(Held_[i]) & 0xC0) != 0x80) return PushByte(used);
   }
   // Overlong and other invalid forms are bytes of their own too.
   if (CharSize(Held_, 0) != length) return PushByte(used);
   used = length;
   PushText(std::string_view(Held_).substr(0, length));
-  return Match::Complete;
+  return TMatch::Complete;
 }
 
-TInputParser::Match TInputParser::PushByte(size_t& used) {
+TInputParser::TMatch TInputParser::PushByte(size_t& used) {
   used = 1;
   PushText(std::string_view(Held_).substr(0, 1));
-  return Match::Complete;
+  return TMatch::Complete;
 }
 
 void TInputParser::PushText(std::string_view text) {

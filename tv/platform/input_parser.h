@@ -32,8 +32,8 @@ namespace tv {
 class TInputParser {
  public:
   // Nanoseconds on a monotonic clock.
-  using TimeNs = int64_t;
-  static constexpr TimeNs kHoldNs = 100'000'000;  // 100 ms
+  using TTimeNs = int64_t;
+  static constexpr TTimeNs kHoldNs = 100'000'000;  // 100 ms
   // Events held for the mouse reader beyond this are dropped, oldest first,
   // so that a program that never reads the mouse does not grow without end.
   static constexpr size_t kMaxMouseEvents = 256;
@@ -45,9 +45,9 @@ class TInputParser {
   void AddSequence(std::string_view sequence, uint16_t keyCode, uint8_t shift = 0);
 
   // Takes bytes that arrived at `now` and parses what can be parsed.
-  void Feed(std::string_view bytes, TimeNs now);
+  void Feed(std::string_view bytes, TTimeNs now);
   // Completes a held sequence whose wait has expired at `now`.
-  void Expire(TimeNs now);
+  void Expire(TTimeNs now);
   // True while bytes of an incomplete sequence are held.
   bool Holding() const { return !Held_.empty(); }
   // True while parsed key or mouse events wait to be taken.
@@ -55,40 +55,40 @@ class TInputParser {
   // How many parsed events wait to be taken.
   size_t Waiting() const { return Keys_.size() + Mice_.size(); }
   // The time at which a held sequence expires (meaningful when Holding()).
-  TimeNs Deadline() const { return LastByteAt_ + kHoldNs; }
+  TTimeNs Deadline() const { return LastByteAt_ + kHoldNs; }
 
   // One parsed event of each kind, oldest first; false when none is left.
   bool NextKey(TEvent& event);
   bool NextMouse(TEvent& event);
 
  private:
-  enum class Match { Complete, Incomplete, None };
+  enum class TMatch { Complete, Incomplete, None };
   // Each parses from the front of Held_; on Complete `used` is set.
-  Match ParseOne(size_t& used);
-  Match ParseEscape(size_t& used);
-  Match ParseTableSequence(size_t& used);
-  Match ParseCsi(size_t& used);
-  Match ParseSs3(size_t& used);
-  Match ParseUtf8(size_t& used);
+  TMatch ParseOne(size_t& used);
+  TMatch ParseEscape(size_t& used);
+  TMatch ParseTableSequence(size_t& used);
+  TMatch ParseCsi(size_t& used);
+  TMatch ParseSs3(size_t& used);
+  TMatch ParseUtf8(size_t& used);
   // The first held byte as a character of its own.
-  Match PushByte(size_t& used);
+  TMatch PushByte(size_t& used);
   // A key for a character beyond ASCII, with its bytes.
   void PushText(std::string_view text);
-  Match ParseX10Mouse(size_t& used);
+  TMatch ParseX10Mouse(size_t& used);
   void Parse();
   void PushKey(uint16_t code, uint8_t shift);
   void PushCsiKey(int number, char finalByte, int modifier);
   void PushSgrMouse(int code, int x, int y, bool release);
   void PushMouse(uint16_t what, uint8_t buttons, uint8_t flags, int x, int y);
 
-  struct Sequence {
+  struct TSequence {
     std::string Bytes;
     uint16_t Code;
     uint8_t Shift;
   };
-  std::vector<Sequence> Table_;
+  std::vector<TSequence> Table_;
   std::string Held_;
-  TimeNs LastByteAt_ = 0;
+  TTimeNs LastByteAt_ = 0;
   uint8_t Buttons_ = 0;  // mouse buttons held, as the reports tell
   std::deque<TEvent> Keys_;
   std::deque<TEvent> Mice_;

@@ -20,8 +20,8 @@ uint16_t GetAltCode(char c) {
   c = Upper(c);
   if (c >= '1' && c <= '9') return uint16_t(kbAlt1 + ((c - '1') << 8));
   if (c == '0') return kbAlt0;
-  struct Row { std::string_view Letters; uint8_t First; };
-  for (Row row : {Row{kRowQ, 0x10}, Row{kRowA, 0x1E}, Row{kRowZ, 0x2C}}) {
+  struct TRow { std::string_view Letters; uint8_t First; };
+  for (TRow row : {TRow{kRowQ, 0x10}, TRow{kRowA, 0x1E}, TRow{kRowZ, 0x2C}}) {
     size_t i = row.Letters.find(c);
     if (i != std::string_view::npos) return uint16_t((row.First + i) << 8);
   }

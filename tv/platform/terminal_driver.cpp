@@ -67,10 +67,10 @@ size_t WriteFully(int fd, const char* data, size_t length) {
   return done;
 }
 
-TInputParser::TimeNs MonotonicNow() {
+TInputParser::TTimeNs MonotonicNow() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return TInputParser::TimeNs(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+  return TInputParser::TTimeNs(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
 // Puts the terminal back without giving it up: a stop may be followed by a

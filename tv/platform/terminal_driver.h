@@ -68,7 +68,7 @@ class TTerminalDriver final : public TScreenDriver {
   // True while a sequence read so far waits for its end; Deadline() is then
   // the monotonic time (ns) at which it is taken as it stands.
   bool InputHeld() const { return Parser_.Holding(); }
-  TInputParser::TimeNs InputDeadline() const { return Parser_.Deadline(); }
+  TInputParser::TTimeNs InputDeadline() const { return Parser_.Deadline(); }
 
  private:
   TTerminalDriver(int inputFd, TColourMode mode, bool mouse, TOutputCharset charset, TOutputStrings strings,

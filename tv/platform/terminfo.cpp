@@ -93,13 +93,13 @@ void LoadOutputStrings(TTerminfo& info) {
   out.Ansi = ansi;
 }
 
-struct KeyCap {
+struct TKeyCap {
   const char* Name;
   uint16_t Code;
   uint8_t Shift;
 };
 
-constexpr KeyCap kKeyCaps[] = {
+constexpr TKeyCap kKeyCaps[] = {
     {"kcuu1", kbUp, 0},       {"kcud1", kbDown, 0},     {"kcuf1", kbRight, 0},
     {"kcub1", kbLeft, 0},     {"khome", kbHome, 0},     {"kend", kbEnd, 0},
     {"kpp", kbPgUp, 0},       {"knp", kbPgDn, 0},       {"kich1", kbIns, 0},
@@ -162,7 +162,7 @@ void AddTerminfoKeys(TInputParser& parser) {
     const std::string name = "kf" + std::to_string(n);
     add(StringCap(name.c_str()), code, shift);
   }
-  for (const KeyCap& k : kKeyCaps) add(StringCap(k.Name), k.Code, k.Shift);
+  for (const TKeyCap& k : kKeyCaps) add(StringCap(k.Name), k.Code, k.Shift);
 }
 
 }  // namespace tv

@@ -14,7 +14,7 @@
 namespace tv {
 namespace {
 
-constexpr TInputParser::TimeNs kMs = 1'000'000;
+constexpr TInputParser::TTimeNs kMs = 1'000'000;
 
 // A case's description as a test name.
 std::string TestName(const char* description) {
