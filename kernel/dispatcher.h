@@ -24,6 +24,7 @@ void Yield();
 void KernelIdle();
 // Scheduler passes per second over the scan ring.
 int32_t GetScanRate();
+// The switching mode KernelInit set (smPseudo, smReal or smForce).
 uint16_t GetSwitchMode();
 
 // The UI context's idle halt: waits for the next tick or until fd is

@@ -12,6 +12,7 @@
 
 namespace quorin {
 
+// The longest text a text message carries; a longer one is cut.
 constexpr std::size_t kMaxTextLength = 255;
 
 class TMessage {

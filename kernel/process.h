@@ -33,9 +33,9 @@ constexpr uint16_t kMaxTimeLimitMs = 500;
 constexpr uint16_t kMaxBoxSize = 16380;
 constexpr uint16_t kMinStackParas = 16;
 constexpr uint16_t kMaxStackParas = 2048;
-constexpr uint16_t kMaxPriority = 32767;
-constexpr uint16_t kPunishedPriority = 65535;
-constexpr uint32_t kLowMemoryBytes = 16384;
+constexpr uint16_t kMaxPriority = 32767;  // the least urgent a priority can be set to
+constexpr uint16_t kPunishedPriority = 65535;  // given by the overrun penalty
+constexpr uint32_t kLowMemoryBytes = 16384;  // below this largest free block, LowMemory()
 constexpr int kMaxNameLength = 255;
 // The least length of a process's Name block: a lookup compares a name
 // shorter than that, when it is known where the call is compiled, with the
@@ -135,12 +135,17 @@ class TProcess {
   TProcess(const TProcess&) = delete;
   TProcess& operator=(const TProcess&) = delete;
 
-  virtual void Lock();             // LockCount + 1 (saturating); yields when current
-  virtual void Unlock();           // LockCount - 1 (stops at 0)
-  virtual void Suspend(int16_t ms);  // sleep ms (<= 0: until resumed); yields when current
-  virtual void Resume();           // wakes it: its Delay becomes 0
-  virtual void Stop();             // State := psPassive; yields when current
-  virtual void Restart();          // State := psRestart; yields when current
+  // The control operations of the base type. A locked process is not
+  // chosen until every lock is taken off (the count saturates and stops at
+  // 0); a stopped one until it is restarted; a restarted one begins again
+  // at its entry at its next choice. Those that take the processor away
+  // from the process yield when it is the current one.
+  virtual void Lock();
+  virtual void Unlock();
+  virtual void Suspend(int16_t ms);  // sleeps ms (<= 0: until resumed)
+  virtual void Resume();             // wakes it from any sleep
+  virtual void Stop();
+  virtual void Restart();
   // Removes the process from the system table and destroys it; when it is
   // the current process control passes on and never comes back. Only for
   // registered processes.
@@ -230,6 +235,8 @@ const char* LocateStackFault(const void* address, const void* sp);
 constexpr uint32_t kUiContextFlow = 0xFFFFFFFF;
 inline uint32_t FlowIdOf(const TProcess* flow) { return flow != nullptr ? flow->Id : kUiContextFlow; }
 
+// The running process (nullptr in the UI context), its name and its body's
+// parameter.
 TProcess* GetCurrentProcess();
 const char* GetCurrentName();  // "" in the UI context
 void* GetParam();              // nullptr in the UI context

@@ -18,6 +18,8 @@ constexpr uint32_t kStackScale = 4;
 // Room for up to two signal frames (about 3.4 KiB each here), the 128-byte
 // red zone and the tick handler's own frames.
 constexpr uint32_t kSignalReserve = 16384;
+// What a fresh stack block is filled with: the words still holding it
+// were never written (NeverWritten).
 constexpr uint16_t kFillWord = 0xEEEE;
 
 // Usable bytes of the block for a stack of stackSize 16-bit-machine bytes.

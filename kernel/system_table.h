@@ -9,7 +9,7 @@
 
 namespace quorin {
 
-constexpr int16_t kSystemTableLimit = 256;
+constexpr int16_t kSystemTableLimit = 256;  // entries the table holds at most
 
 // A fixed list of at most 256 process pointers; owns nothing.
 class TProcessList {

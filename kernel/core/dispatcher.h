@@ -54,9 +54,9 @@ void RetryTick();
 void YieldEntry();
 void DispatchNextEntry();
 
-enum class TChoiceKind : uint8_t { None, Resume, Start };
 // What a choice found: a process to resume or to start, or none (the UI
 // context runs).
+enum class TChoiceKind : uint8_t { None, Resume, Start };
 struct TChoice {
   TChoiceKind Kind = TChoiceKind::None;
   TProcess* Process = nullptr;

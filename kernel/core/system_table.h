@@ -17,6 +17,8 @@ extern volatile uint32_t DelayClock;
 // the set was built.
 extern volatile bool RunSetStale;
 
+// Marks the set out of date (after the change of a run field or of the
+// table).
 inline void MarkRunSetStale() {
   std::atomic_signal_fence(std::memory_order_seq_cst);  // the field first, then the mark
   RunSetStale = true;

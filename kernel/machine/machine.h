@@ -254,6 +254,7 @@ class TMachine {
 // none was selected KernelInit takes the POSIX machine.
 void UseMachine(TMachine& machine);
 TMachine& DefaultMachine();  // selects the POSIX machine
+// The machine in use (the POSIX machine when none was selected).
 inline TMachine& Machine() {
   return detail::ActiveMachine != nullptr ? *detail::ActiveMachine : DefaultMachine();
 }
