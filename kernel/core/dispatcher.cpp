@@ -190,16 +190,12 @@ void TickSwitch(bool counted) {
 
 }  // namespace
 
-namespace {
-
 // What a tick's frames take of the running process's stack is told apart
-// from what its body uses (StackFree).
-[[gnu::always_inline]] inline void NoteTickOnStack(const void* handlerFrame) {
-  const uintptr_t sp = Machine().InterruptedSp();
-  if (sp != 0 && CurrentProcess != nullptr) CurrentProcess->Stack.NoteTick(sp, handlerFrame);
+// from what its body uses (StackFree). Runs in the timer signal's handler,
+// on the interrupted flow's stack.
+void NoteTickFrame(uintptr_t sp, const void* handlerFrame) {
+  if (CurrentProcess != nullptr) CurrentProcess->Stack.NoteTick(sp, handlerFrame);
 }
-
-}  // namespace
 
 // Pre-emption is deferred, never dropped: a tick that may not switch leaves
 // its switch due, and the first moment that may switch makes it. Without
@@ -208,7 +204,6 @@ namespace {
 // and everything it keeps waiting (input, sleepers at higher priority) would
 // run late.
 void TimerTick() {
-  NoteTickOnStack(__builtin_frame_address(0));
   // Charged before the decision, whatever it answers: the load counts where
   // the processor went, not what the tick may do.
   if (SwitchMode != smPseudo) ChargeTicks(1);
@@ -248,7 +243,6 @@ void TakeDueSwitch() {
 }
 
 void RetryTick() {
-  NoteTickOnStack(__builtin_frame_address(0));
   if (!SwitchDue) return;
   TMachine& m = Machine();
   switch (MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked())) {

@@ -50,6 +50,9 @@ void TakeDueSwitch();
 // makes the due switch when the interrupted flow now stands where it may
 // switch, else asks for another retry.
 void RetryTick();
+// The machine's frame hook (TMachine::SetFrameHook): notes on the running
+// process's stack where a timer signal's frames lie.
+void NoteTickFrame(uintptr_t sp, const void* handlerFrame);
 // The yield and dispatch entries behind Yield and DispatchNext.
 void YieldEntry();
 void DispatchNextEntry();

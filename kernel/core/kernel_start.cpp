@@ -121,6 +121,7 @@ void KernelInit(uint8_t mode, uint16_t hz) {
     m.SetVector(TVector::Timer, &TimerTick);
     m.SetRetryHandler(&RetryTick);
   }
+  m.SetFrameHook(&NoteTickFrame);
   Running = true;
 }
 
@@ -142,6 +143,7 @@ void KernelDone() {
     m.SetTimerDivisor(kStandardDivisor);
     for (int v = 0; v < kVectorCount; ++v) m.SetVector(TVector(v), SavedVectors[v]);
     m.SetRetryHandler(nullptr);
+    m.SetFrameHook(nullptr);
     // No process runs from here on: a tone one of them left on would sound on.
     m.SpeakerOff();
     delete SystemTable;

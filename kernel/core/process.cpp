@@ -158,9 +158,9 @@ bool LowMemory() { return Machine().HeapLargestBlock() < kLowMemoryBytes; }
 
 namespace {
 
-// Room the tick handler's own calls (the dispatcher, the switch routine) take
-// below the handler frame that the tick notes.
-constexpr uint32_t kTickHandlerRoom = 1024;
+// Room the timer handler's own calls (the machine's interrupt path, the
+// dispatcher, the switch routine) take below the handler frame it notes.
+constexpr uint32_t kTickHandlerRoom = 2048;
 
 }  // namespace
 

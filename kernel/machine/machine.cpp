@@ -29,7 +29,7 @@ TMachine::TMachine() {
   Vectors_[int(TVector::Dispatch)] = &NoHandler;
 }
 
-QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(TFlowPlace place, uintptr_t sp) {
+QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(TFlowPlace place) {
   if (Line_.Enabled == 0) {
     Line_.Pending = 1;
     return;
@@ -40,20 +40,18 @@ QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(TFlowPlace place, uintptr_t 
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Interrupting_ = this;
   Place_ = place;
-  Sp_ = sp;
   Vectors_[int(TVector::Timer)]();
   // A tick held meanwhile interrupts the same flow at the same place: a
   // flow in foreign code must not be switched by it.
   EnableInterruptsAt(place);
 }
 
-QUORIN_SWITCH_SECTION void TMachine::RetryInterrupt(TFlowPlace place, uintptr_t sp) {
+QUORIN_SWITCH_SECTION void TMachine::RetryInterrupt(TFlowPlace place) {
   if (Line_.Enabled == 0 || RetryHandler_ == nullptr) return;
   Line_.Enabled = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Interrupting_ = this;
   Place_ = place;
-  Sp_ = sp;
   RetryHandler_();
   EnableInterruptsAt(place);
 }
@@ -75,7 +73,6 @@ QUORIN_SWITCH_SECTION void TMachine::DeliverPending(TFlowPlace place) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Interrupting_ = this;
   Place_ = place;
-  Sp_ = 0;
   Vectors_[int(TVector::Timer)]();
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Line_.Enabled = 1;

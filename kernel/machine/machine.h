@@ -117,30 +117,29 @@ class TMachine {
     const bool was = DisableInterrupts();
     Interrupting_ = this;
     Place_ = TFlowPlace::Safe;
-    Sp_ = 0;
     return was;
   }
   // The timer's interrupt line; place: where the interrupted flow stood. A
   // tick that comes while interrupts are off is held and delivered when they
   // come on again, as interrupting the flow that enables them: at the tail of
   // a tick's own handler, that is the flow the tick interrupted.
-  // sp: the interrupted flow's stack pointer, 0 where no signal frame was
-  // laid on its stack (a simulated tick, a held tick delivered by a call).
-  void TimerInterrupt(TFlowPlace place, uintptr_t sp = 0);
+  void TimerInterrupt(TFlowPlace place);
   // A retry: the machine was asked (ArmRetry) to look again shortly whether
   // the switch a deferred tick left due can be made. Runs the retry handler
   // with interrupts off; dropped while they are off. It is no tick: nothing
   // is counted.
-  void RetryInterrupt(TFlowPlace place, uintptr_t sp = 0);
+  void RetryInterrupt(TFlowPlace place);
   void SetRetryHandler(THandler h) { RetryHandler_ = h; }
   // Asks for one retry interrupt in a short while (the POSIX machine: a
   // one-shot timer of kRetryPeriodNs; the simulated machine records it).
   virtual void ArmRetry() = 0;
   // Where the flow that the interrupt in progress interrupted stood.
   TFlowPlace InterruptedPlace() const { return Place_; }
-  // Its stack pointer, below which the interrupt's frames lie; 0 when the
-  // interrupt laid none on that stack.
-  uintptr_t InterruptedSp() const { return Sp_; }
+  // Called for every signal of the machine's timers, held or not, with the
+  // stack pointer it interrupted and its handler's frame: the signal's frame
+  // lies between the two, on the running flow's stack.
+  using TFrameHook = void (*)(uintptr_t sp, const void* handlerFrame);
+  void SetFrameHook(TFrameHook h) { FrameHook_ = h; }
 
   // --- Interval timer channel 0. ---
   void SetTimerDivisor(uint16_t divisor);
@@ -228,6 +227,7 @@ class TMachine {
   static int InterruptPathCode(const void** out, int room);
   void EnableInterruptsAt(TFlowPlace place);
   void DeliverPending(TFlowPlace place);
+  TFrameHook FrameHook_ = nullptr;
 
  private:
   // The machine whose interrupt runs (the BIOS handler advances its count).
@@ -235,7 +235,6 @@ class TMachine {
 
   TInterruptLine Line_;
   volatile TFlowPlace Place_ = TFlowPlace::Safe;
-  volatile uintptr_t Sp_ = 0;
   THandler RetryHandler_ = nullptr;
   volatile uint32_t BiosTickCount_ = 0;
   volatile uint32_t BusyCount_ = 0;

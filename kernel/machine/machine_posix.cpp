@@ -462,11 +462,13 @@ QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const siginfo_t* info, c
   const bool tick = info->si_value.sival_ptr == &Timer_;
   if (!tick && info->si_value.sival_ptr != &RetryTimer_) return;
   TickSignalClosed = 1;
-  const auto sp = uintptr_t(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
+  if (FrameHook_ != nullptr)
+    FrameHook_(uintptr_t(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]),
+               __builtin_frame_address(0));
   if (tick)
-    TimerInterrupt(PlaceOf(context), sp);
+    TimerInterrupt(PlaceOf(context));
   else
-    RetryInterrupt(PlaceOf(context), sp);
+    RetryInterrupt(PlaceOf(context));
   TickSignalClosed = 0;
 }
 

@@ -128,6 +128,30 @@ long FigureAfter(const std::string& screen, const std::string& name, const std::
   return at == std::string::npos ? -1 : std::strtol(cells.c_str() + at + label.size(), nullptr, 10);
 }
 
+// The stack figure (the row's last number) of the process named name.
+long StackFigure(const std::string& screen, const std::string& name) {
+  const int row = RowWith(screen, name);
+  if (row < 0) return -1;
+  const std::string cells = Columns(screen, row, 0, 78);
+  const size_t end = cells.find_last_of("0123456789");
+  if (end == std::string::npos) return -1;
+  const size_t start = cells.find_last_not_of("0123456789", end) + 1;
+  return std::strtol(cells.c_str() + start, nullptr, 10);
+}
+
+// Each process of the first screen uses less stack than it asked for: none
+// shows 0 left (the figures count the processes' own use, not the timer's
+// frames nor the dynamic linker's).
+TEST_F(Quorin, TheFirstScreensProcessesShowStackLeft) {
+  ASSERT_TRUE(Session->WaitForText("System Table     Active")) << Session->Capture();
+  std::this_thread::sleep_for(1500ms);  // some refreshes, and input polled meanwhile
+  const std::string screen = Session->Capture();
+  for (const char* name : {" ...Mouse ", " ...Keyboard ", " Heap View ", " System Table  "}) {
+    const long left = StackFigure(screen, name);
+    EXPECT_GT(left, 0) << name << "\n" << screen;
+  }
+}
+
 TEST_F(Quorin, SystemTableListsTheProcessesAndFollowsATerminalFromStartToDelete) {
   ASSERT_TRUE(Session->WaitForText("System Table     Active")) << Session->Capture();
   std::string screen = Session->Capture();

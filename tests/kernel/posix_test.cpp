@@ -133,6 +133,17 @@ void ShallowSpinner() {
   for (;;) Yield();
 }
 
+// The same with interrupts off: the ticks are held, their signal frames
+// laid on the stack all the same.
+void HeldSpinner() {
+  {
+    TInterruptsOff off;
+    SpinOwnCodeFor(60);
+  }
+  ++StackBodiesDone;
+  for (;;) Yield();
+}
+
 // Spins with nearly all of the stack it asked for in use.
 [[gnu::noinline]] void SpinDeep(uint32_t bytes) {
   volatile char* block = static_cast<volatile char*>(__builtin_alloca(bytes));
@@ -149,27 +160,32 @@ void DeepSpinner() {
 
 // The frames a tick lays below the stack pointer it interrupts are the
 // kernel's, not the body's: a process spinning in shallow code keeps nearly
-// all its stack free however many ticks land in it, while one that uses
-// all it asked for shows about nothing left, and an unstarted one all.
+// all its stack free however many ticks land in it (held or taken), while
+// one that uses all it asked for shows about nothing left, and an unstarted
+// one all.
 TEST_F(PosixKernel, StackFreeChargesTheBodyNotTheTicksThatLandInIt) {
   KernelInit(smReal, 1000);
   StackBodiesDone = 0;
   const uint16_t paras = BytesToParas(600);  // 608 bytes asked
   TProcess* fresh = NewProcess<TProcess>("Fresh", false, 100, 500, 0, paras, &ShallowSpinner, nullptr);
   TProcess* shallow = NewProcess<TProcess>("Shallow", true, 100, 500, 0, paras, &ShallowSpinner, nullptr);
+  TProcess* held = NewProcess<TProcess>("Held", true, 100, 500, 0, paras, &HeldSpinner, nullptr);
   TProcess* deep = NewProcess<TProcess>("Deep", true, 100, 500, 0, paras, &DeepSpinner, nullptr);
   ASSERT_EQ(StartProcess(fresh), krOk);
   ASSERT_EQ(StartProcess(shallow), krOk);
+  ASSERT_EQ(StartProcess(held), krOk);
   ASSERT_EQ(StartProcess(deep), krOk);
   const int64_t end = MonotonicMs() + 5000;
-  while (StackBodiesDone.load() < 2 && MonotonicMs() < end) Yield();
-  ASSERT_EQ(StackBodiesDone.load(), 2);
+  while (StackBodiesDone.load() < 3 && MonotonicMs() < end) Yield();
+  ASSERT_EQ(StackBodiesDone.load(), 3);
   TSwitchLocked locked;
   ASSERT_NE(shallow->Stack.TickSp(), nullptr) << "no tick landed in the shallow spinner";
+  ASSERT_NE(held->Stack.TickSp(), nullptr) << "no tick landed in the spinner with interrupts off";
   ASSERT_NE(deep->Stack.TickSp(), nullptr) << "no tick landed in the deep spinner";
   EXPECT_EQ(StackFree(fresh), 608u);
   EXPECT_GE(StackFree(shallow), 608u * 3 / 4);
   EXPECT_LT(StackFree(shallow), 608u);
+  EXPECT_GE(StackFree(held), 608u * 3 / 4);
   EXPECT_LE(StackFree(deep), 608u / 8);
 }
 

@@ -86,7 +86,7 @@ TEST_F(ProcessRecord, StackFreeChargesTheBodyDownToTheDeepestTickNotItsFrames) {
   } cases[] = {
       {400, 400 + 4000, asked - 100},          // the frames only: the body used 400
       {bodyTop, bodyTop + 4000, 0},            // the tick came with all in use
-      {400, 400 + 3600 + 2048, asked - 1512},  // written below the frames: the body's
+      {400, 400 + 3600 + 4096, asked - 2024},  // written below the frames: the body's
   };
   for (const auto& c : cases) {
     TProcess* p = Build("P", 100, 200, BytesToParas(uint16_t(asked - 1)));
