@@ -56,41 +56,9 @@ int64_t ReadClockStamp(TClockTime& time, uint32_t& microsecond);
 // Sets the DOS date and time from the real-time clock, to the hundredth.
 void RestoreDosClock();
 
-// --- The clock's cached reading. ---
-namespace clock_now {
-
-// The last reading of NowMs and what it was computed from: every scheduler
-// pass reads the clock, and between two ticks it reads the same value, so
-// the division is made once per change.
-struct TNowCache {
-  int32_t Second = 0;
-  int16_t Ticks = 0;
-  uint16_t Hz = 0;
-  int32_t Now = 0;
-};
-extern TNowCache NowCache;
-
-// Whether NowCache.Now is what NowMsInterruptsOff answers now (the clock
-// runs, and nothing it is computed from changed). Interrupts off.
-inline bool Fresh() {
-  const TNowCache& c = NowCache;
-  return TimerHz != 0 && c.Ticks == TicksThisSecond && c.Second == SecondMs && c.Hz == TimerHz;
-}
-
-}  // namespace clock_now
-
-// NowMs for callers that have interrupts off already (the dispatcher): the
-// division made once per change of what it is computed from.
-inline int32_t NowMsInterruptsOff() {
-  if (TimerHz == 0) return SecondMs;
-  clock_now::TNowCache& c = clock_now::NowCache;
-  if (!clock_now::Fresh()) {
-    c.Second = SecondMs;
-    c.Ticks = TicksThisSecond;
-    c.Hz = TimerHz;
-    c.Now = WrappingSum(SecondMs, int32_t(TicksThisSecond) * 1000 / TimerHz);
-  }
-  return c.Now;
-}
+// NowMs for callers that have interrupts off already: the division made
+// once per change of what it is computed from. Kept with the dispatcher,
+// whose scan passes read it at every tick and Yield.
+int32_t NowMsInterruptsOff();
 
 }  // namespace quorin

@@ -25,6 +25,99 @@ uint16_t SwitchMode = smPseudo;
 bool detail::SwitchDue = false;
 bool DueTickCounted = false;
 
+// --- The choice's index over the table and the clock's reading, here with
+// the tick and Yield that use them at every pass. ---
+
+namespace {
+
+// The earliest wake-up among the sleepers the last rebuild saw.
+bool WakeKnown = false;
+uint32_t NextWake = 0;
+
+[[gnu::always_inline]] inline int16_t FirstInSet(const TSystemTable& table, int16_t from) {
+  // No position at or beyond Count() is ever in the set: the table's
+  // changes mark it out of date, and a rebuild sets only entries.
+  const unsigned first = from < 0 ? 0u : unsigned(from);
+  if (first >= unsigned(table.Count())) return table.Count();
+  const auto& set = TChoosableSet::Bits(table);
+  unsigned word = first >> 6;
+  uint64_t bits = set[word] >> (first & 63);
+  if (bits != 0) return int16_t(first + unsigned(__builtin_ctzll(bits)));
+  while (++word < unsigned(TChoosableSet::kWords))
+    if (set[word] != 0) return int16_t(word * 64 + unsigned(__builtin_ctzll(set[word])));
+  return table.Count();
+}
+
+[[gnu::always_inline]] inline int16_t FirstChoosableIn(TSystemTable& table, int16_t from) {
+  if (RunSetStale) TChoosableSet::Rebuild(table);
+  return FirstInSet(table, from);
+}
+
+[[gnu::always_inline]] inline void CountSleepTick() {
+  const uint32_t now = DelayClock + 1;
+  DelayClock = now;
+  if (WakeKnown && int32_t(now - NextWake) >= 0) MarkRunSetStale();
+}
+
+// The last reading of NowMs and what it was computed from: every scheduler
+// pass reads the clock, and between two ticks it reads the same value, so
+// the division is made once per change.
+struct TNowCache {
+  int32_t Second = 0;
+  int16_t Ticks = 0;
+  uint16_t Hz = 0;
+  int32_t Now = 0;
+};
+TNowCache NowCache;
+
+// Whether NowCache.Now is what the clock reads now (the clock runs, and
+// nothing it is computed from changed). Interrupts off.
+[[gnu::always_inline]] inline bool ReadingFresh() {
+  const TNowCache& c = NowCache;
+  return TimerHz != 0 && c.Ticks == TicksThisSecond && c.Second == SecondMs && c.Hz == TimerHz;
+}
+
+// The clock's reading (NowMsInterruptsOff), with interrupts off.
+[[gnu::always_inline]] inline int32_t ClockReading() {
+  if (TimerHz == 0) return SecondMs;
+  TNowCache& c = NowCache;
+  if (!ReadingFresh()) {
+    c.Second = SecondMs;
+    c.Ticks = TicksThisSecond;
+    c.Hz = TimerHz;
+    c.Now = WrappingSum(SecondMs, int32_t(TicksThisSecond) * 1000 / TimerHz);
+  }
+  return c.Now;
+}
+
+}  // namespace
+
+void TChoosableSet::Rebuild(TSystemTable& table) {
+  RunSetStale = false;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  auto& set = Bits(table);
+  set = {};
+  WakeKnown = false;
+  const uint32_t now = DelayClock;
+  for (int16_t i = 0; i < table.Count(); ++i) {
+    const TProcess* p = table.At(i);
+    const uint16_t run = p->State & psRunMask;
+    if (run == psRestart || (run == psActive && p->LockCount == 0 && p->Delay.LeftAt(now) == 0)) {
+      set[i >> 6] |= uint64_t(1) << (i & 63);
+    } else if (p->Delay.CountingDown() && int32_t(p->Delay.WakeCount() - now) > 0) {
+      const uint32_t wake = p->Delay.WakeCount();
+      if (!WakeKnown || int32_t(wake - NextWake) < 0) NextWake = wake;
+      WakeKnown = true;
+    }
+  }
+}
+
+int16_t TChoosableSet::FirstUpToDate(const TSystemTable& table, int16_t from) { return FirstInSet(table, from); }
+int16_t FirstChoosable(TSystemTable& table, int16_t from) { return FirstChoosableIn(table, from); }
+void CountDelayTick() { CountSleepTick(); }
+
+int32_t NowMsInterruptsOff() { return ClockReading(); }
+
 namespace {
 
 void SwitchOn(TProcess* from, TChoice choice) {
@@ -105,7 +198,7 @@ namespace {
 [[gnu::always_inline]] inline TChoice Choose() {
   TSystemTable* const table = SystemTable;
   if (table == nullptr) return {};
-  const int16_t i = FirstChoosable(*table, NextIndex);
+  const int16_t i = FirstChoosableIn(*table, NextIndex);
   if (i >= table->Count()) return {};
   TProcess* p = table->At(i);
   NextIndex = int16_t(i + 1);
@@ -150,7 +243,7 @@ bool CountTick(TProcess* p) {
 // changing anything.
 const TProcess* FirstChoice() {
   if (SystemTable == nullptr) return nullptr;
-  const int16_t i = FirstChoosable(*SystemTable, 0);
+  const int16_t i = FirstChoosableIn(*SystemTable, 0);
   return i < SystemTable->Count() ? SystemTable->At(i) : nullptr;
 }
 
@@ -170,7 +263,7 @@ void TickSwitch(bool counted) {
   SwitchDue = false;
   DueTickCounted = false;
   TProcess* p = CurrentProcess;
-  RecordScanPass(&NowMsInterruptsOff);
+  RecordScanPass(&ClockReading);
   if (!counted) CountTick(p);
   NextIndex = 0;
   TChoice choice;
@@ -208,7 +301,7 @@ void TimerTick() {
   // the processor went, not what the tick may do.
   if (SwitchMode != smPseudo) ChargeTicks(1);
   if (SavedTimerHandler != nullptr) SavedTimerHandler();
-  CountDelayTick();
+  CountSleepTick();
   ++TicksThisSecond;
   TMachine& m = Machine();
   switch (MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked())) {
@@ -277,7 +370,7 @@ namespace {
   // costs no call.
   if (uint8_t(m.BiosTicks()) != LastTickByte) [[unlikely]]
     PollTick();
-  StartYieldTurn(CurrentProcess, &NowMsInterruptsOff);
+  StartYieldTurn(CurrentProcess, &ClockReading);
   return Choose();
 }
 
@@ -395,12 +488,12 @@ void Yield() {
   TProcess* const p = CurrentProcess;
   TSystemTable* const table = SystemTable;
   if (m.GetVector(TVector::Yield) != &YieldEntry || uint8_t(m.BiosTicks()) != LastTickByte || table == nullptr ||
-      RunSetStale || detail::OnceDepth != 0 || (p == nullptr && !clock_now::Fresh())) [[unlikely]]
+      RunSetStale || detail::OnceDepth != 0 || (p == nullptr && !ReadingFresh())) [[unlikely]]
     return YieldFromAnyCase(m, was);
-  StartYieldTurn(p, [] { return clock_now::NowCache.Now; });
+  StartYieldTurn(p, [] { return NowCache.Now; });
   // Choose's steps, on a set known to be up to date (nothing changes it
   // while interrupts are off), with a start out of line.
-  const int16_t i = TChoosableSet::FirstUpToDate(*table, NextIndex);
+  const int16_t i = FirstInSet(*table, NextIndex);
   TChoice choice;
   if (i < table->Count()) {
     TProcess* const next = table->At(i);
@@ -438,7 +531,7 @@ void PollTick() {
     // Nothing pre-empts in this mode: the ticks since the last poll all
     // fell while the polling flow had the processor.
     ChargeTicks(uint8_t(now - LastTickByte));
-    CountDelayTick();
+    CountSleepTick();
     ++TicksThisSecond;
   }
   TrackSecond();

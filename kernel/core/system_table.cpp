@@ -1,6 +1,5 @@
 #include "kernel/core/system_table.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "kernel/machine/machine.h"
@@ -11,29 +10,7 @@ TSystemTable* SystemTable = nullptr;
 volatile uint32_t DelayClock = 0;
 volatile bool RunSetStale = true;
 
-bool WakeKnown = false;
-uint32_t NextWake = 0;
-
 TSystemTable::TSystemTable() { MarkRunSetStale(); }
-
-void TChoosableSet::Rebuild(TSystemTable& table) {
-  RunSetStale = false;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  table.Choosable_ = {};
-  WakeKnown = false;
-  const uint32_t now = DelayClock;
-  for (int16_t i = 0; i < table.Count(); ++i) {
-    const TProcess* p = table.At(i);
-    const uint16_t run = p->State & psRunMask;
-    if (run == psRestart || (run == psActive && p->LockCount == 0 && p->Delay.LeftAt(now) == 0)) {
-      table.Choosable_[i >> 6] |= uint64_t(1) << (i & 63);
-    } else if (p->Delay.CountingDown() && int32_t(p->Delay.WakeCount() - now) > 0) {
-      const uint32_t wake = p->Delay.WakeCount();
-      if (!WakeKnown || int32_t(wake - NextWake) < 0) NextWake = wake;
-      WakeKnown = true;
-    }
-  }
-}
 
 int16_t TProcessList::IndexOf(const TProcess* p) const {
   for (int16_t i = 0; i < ItemCount_; ++i)
