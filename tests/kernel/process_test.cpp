@@ -82,11 +82,13 @@ TEST_F(ProcessRecord, StackFreeChargesTheBodyDownToTheDeepestTickNotItsFrames) {
   const struct {
     uint32_t TickDepth;   // bytes below the block's top the tick interrupted
     uint32_t WriteDepth;  // bytes below the top of the lowest write
-    uint32_t Want;
+    uint32_t BodyUsed;    // what the body is charged, at the stack scale
   } cases[] = {
-      {400, 400 + 4000, asked - 100},          // the frames only: the body used 400
-      {bodyTop, bodyTop + 4000, 0},            // the tick came with all in use
-      {400, 400 + 3600 + 4096, asked - 2024},  // written below the frames: the body's
+      {400, 400 + 4000, 400},             // the frames only
+      {bodyTop, bodyTop + 4000, bodyTop},  // the tick came with all in use
+      // Written below the frames: the body's (the word written counts as
+      // free, like the untouched ones below it).
+      {400, 400 + 3600 + 4096, 400 + 3600 + 4096 - 2},
   };
   for (const auto& c : cases) {
     TProcess* p = Build("P", 100, 200, BytesToParas(uint16_t(asked - 1)));
@@ -94,7 +96,7 @@ TEST_F(ProcessRecord, StackFreeChargesTheBodyDownToTheDeepestTickNotItsFrames) {
     std::byte* top = p->Stack.Top();
     p->Stack.NoteTick(uintptr_t(top - c.TickDepth), top - c.TickDepth - 3600);  // the handler's frame
     top[-int(c.WriteDepth)] = std::byte{0};
-    EXPECT_EQ(StackFree(p), c.Want) << c.TickDepth << " " << c.WriteDepth;
+    EXPECT_EQ(StackFree(p), (bodyTop - c.BodyUsed) / kStackScale) << c.TickDepth << " " << c.WriteDepth;
     delete p;
   }
 }
