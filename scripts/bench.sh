@@ -17,6 +17,9 @@
 #             reference)
 #   idle      idle CPU of the demo against a bare timer waking ppoll, at
 #             100 and 1000 Hz, in tmux (scripts/idle_cpu.sh)
+#   clock     the kernel clock's wander from the monotonic clock at 100 and
+#             1000 Hz against a bare interval timer's count (30 s per run;
+#             QUORIN_CLOCK_SECONDS sets it)
 #   startexit the demo's start to its first screen and Alt-X to its end,
 #             12 runs, against the framework's example program, in tmux
 #             (scripts/start_exit.py; RUNS sets the count)
@@ -53,10 +56,11 @@ case $target in
   tick) run build-bench/bench/kernel_signal_bench --benchmark_filter=TickCost "$@" ;;
   hogs) run build-bench/bench/kernel_hog_bench "$@" ;;
   idle) CORE=$core scripts/idle_cpu.sh build-bench ;;
+  clock) run build-bench/bench/kernel_clock_bench "$@" ;;
   startexit) python3 scripts/start_exit.py build-bench "${RUNS:-12}" ;;
   paste) run build-bench/bench/app_paste_bench "$@" ;;
   *)
-    echo "scripts/bench.sh: unknown target $target (all, hotpaths, yield, tick, hogs, idle, startexit, paste)" >&2
+    echo "scripts/bench.sh: unknown target $target (all, hotpaths, yield, tick, hogs, idle, clock, startexit, paste)" >&2
     exit 2
     ;;
 esac

@@ -13,33 +13,36 @@ int32_t SecondMs = 0;
 int16_t TicksThisSecond = 0;
 uint8_t LastClockSecond = 0;
 int64_t LastClockStamp = 0;
-bool ClockResync = false;
 int32_t StartTimeOfDay = 0;
 uint16_t SpeedFigure = 0;
 
 namespace {
 
 // Beyond this many ticks of error in one second the correction stops
-// growing: it moves the divisor by half of itself at most.
-constexpr int32_t kMaxTickError = 256;
-constexpr int32_t kCorrectionDivisor = 512;
+// growing.
+constexpr int64_t kMaxTickError = 256;
+// The divisor moves by 1/512 of itself per tick of error, or by less at
+// the rates where that would correct more than half the error within the
+// next second (above 256 Hz): at 1000 Hz 1/512 would correct nearly twice
+// the error, so that it changed sign every second and died away by only
+// 5 % a second, and any disturbance (a second seen late, a tick delivered
+// late) kept the clock wandering for minutes.
+constexpr int64_t kCorrectionDivisor = 512;
 
-int32_t FloorDiv(int32_t a, int32_t b) {
-  int32_t q = a / b;
-  if (a % b != 0 && (a < 0) != (b < 0)) --q;
-  return q;
-}
+// a / b rounded to the nearest, halves away from zero (b > 0).
+int64_t RoundDiv(int64_t a, int64_t b) { return (a >= 0 ? a + b / 2 : a - b / 2) / b; }
 
 }  // namespace
 
-uint16_t CorrectedDivisor(uint16_t divisor, int16_t tickError) {
+uint16_t CorrectedDivisor(uint16_t divisor, int32_t milliTickError, uint16_t hz) {
   // The divisor is read as the unsigned count it is (divisors above 32767
   // belong to the slow rates), so the correction always moves the rate
   // against the error.
-  const int32_t d = divisor;
-  const int32_t error = std::clamp<int32_t>(tickError, -kMaxTickError, kMaxTickError);
-  const int32_t corrected = d + FloorDiv(d * error, kCorrectionDivisor);
-  return uint16_t(std::clamp<int32_t>(corrected, 1, 0xFFFF));
+  const int64_t d = divisor;
+  const int64_t error = std::clamp<int64_t>(milliTickError, -kMaxTickError * 1000, kMaxTickError * 1000);
+  const int64_t perTick = std::max<int64_t>(kCorrectionDivisor, 2 * int64_t(hz));
+  const int64_t corrected = d + RoundDiv(d * error, perTick * 1000);
+  return uint16_t(std::clamp<int64_t>(corrected, 1, 0xFFFF));
 }
 
 int64_t ReadClockStamp(TClockTime& time) {
@@ -61,7 +64,8 @@ void TrackSecond() {
   TClockTime now = ReadClockTime();
   const int64_t lastSecondOfDay = (LastClockStamp % 86400 + 86400) % 86400;
   if (now.Second == LastClockSecond && MsOfDay(now) / 1000 == lastSecondOfDay) return;
-  const int64_t stamp = ReadClockStamp(now);
+  uint32_t microsecond = 0;
+  const int64_t stamp = ReadClockStamp(now, microsecond);
   TInterruptsOff off;
   // Every second the clock moved on counts, not only one: the program may
   // have stood still (stopped, suspended, descheduled) across several. A
@@ -71,21 +75,26 @@ void TrackSecond() {
   LastClockStamp = stamp;
   SecondMs = WrappingSum(SecondMs, int32_t(uint32_t(uint64_t(seconds) * 1000u)));
   const int64_t ticks = int64_t(TicksThisSecond) - seconds * TimerHz;
+  // The second is seen when the clock is next looked at, some way into it:
+  // the ticks of that part are due already, and only what lies beyond or
+  // short of them is the timer's error. In thousandths of a tick.
+  const int64_t due = int64_t(microsecond) * TimerHz / 1000;
+  const int64_t error = ticks * 1000 - due;
   // More than a second of ticks missing: they were lost while the program
-  // did not run (the interval timer does not deliver the ticks it could not
-  // deliver then). Making them up would be a storm of fast ticks for many
-  // seconds; the clock takes the real-time clock's word instead, at the
-  // base rate. The boundary seen just now may itself have been seen late,
-  // so the next one also drops what is missing then.
-  if (ticks < -int64_t(TimerHz) || (ClockResync && ticks < 0)) {
-    ClockResync = ticks < -int64_t(TimerHz);
-    TicksThisSecond = 0;
-    Machine().SetTimerDivisor(TimerDivisor);
+  // did not run for longer than the tick counts its missed ticks for.
+  // Making them up would be a storm of fast ticks for many seconds; the
+  // clock takes the real-time clock's word instead, at the base rate.
+  if (error < -int64_t(TimerHz) * 1000) {
+    TicksThisSecond = int16_t(due / 1000);
+    if (Machine().TimerDivisor() != TimerDivisor) Machine().SetTimerDivisor(TimerDivisor);
     return;
   }
-  ClockResync = false;
   TicksThisSecond = int16_t(std::min<int64_t>(ticks, INT16_MAX));
-  if (TicksThisSecond != 0) Machine().SetTimerDivisor(CorrectedDivisor(TimerDivisor, TicksThisSecond));
+  // Every second's correction starts again from the base divisor; a second
+  // without error puts the base divisor back.
+  const uint16_t divisor =
+      CorrectedDivisor(TimerDivisor, int32_t(std::clamp<int64_t>(error, INT32_MIN, INT32_MAX)), TimerHz);
+  if (divisor != Machine().TimerDivisor()) Machine().SetTimerDivisor(divisor);
 }
 
 uint16_t GetTimerHz() { return TimerHz; }

@@ -22,7 +22,6 @@ extern int32_t SecondMs;         // kernel clock at the last clock-second bounda
 extern int16_t TicksThisSecond;  // ticks since then, less TimerHz per boundary
 extern uint8_t LastClockSecond;  // the real-time clock's second at that boundary
 extern int64_t LastClockStamp;   // the real-time clock at the last boundary (ReadClockStamp)
-extern bool ClockResync;         // ticks were lost: the next boundary drops a shortfall too
 extern int32_t StartTimeOfDay;   // ms since midnight at the start (NowMs 0)
 // Loops of the machine's speed measure in one standard tick (CalibrateSpeed),
 // the rate a KernelInit without one takes.
@@ -37,12 +36,14 @@ uint16_t CalibrateSpeed();
 // as the ticks it took, once the rate is known.
 void SyncSecond();
 // Re-bases the kernel clock at each second of the real-time clock and
-// corrects the timer for the ticks counted too many or too few. Ticks lost
-// while the program did not run are dropped, not made up: the clock then
-// follows the real-time clock at once.
+// corrects the timer for the ticks counted too many or too few, against the
+// ticks due at the moment the second is seen (its sub-second reading). More
+// than a second of ticks lost while the program did not run is dropped, not
+// made up: the clock then follows the real-time clock at once.
 void TrackSecond();
-// The divisor TrackSecond programs for a tick error (ticks too many > 0).
-uint16_t CorrectedDivisor(uint16_t divisor, int16_t tickError);
+// The divisor TrackSecond programs at hz for a tick error in thousandths of
+// a tick (too many > 0).
+uint16_t CorrectedDivisor(uint16_t divisor, int32_t milliTickError, uint16_t hz);
 
 
 // The real-time clock's time of day with how far into the second it was

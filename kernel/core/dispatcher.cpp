@@ -1,5 +1,8 @@
 #include "kernel/core/dispatcher.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "kernel/core/clock.h"
 #include "kernel/core/load.h"
 #include "kernel/core/system_table.h"
@@ -53,8 +56,9 @@ uint32_t NextWake = 0;
   return FirstInSet(table, from);
 }
 
-[[gnu::always_inline]] inline void CountSleepTick() {
-  const uint32_t now = DelayClock + 1;
+// ticks: the tick's own and those the timer missed before it.
+[[gnu::always_inline]] inline void CountSleepTick(uint32_t ticks = 1) {
+  const uint32_t now = DelayClock + ticks;
   DelayClock = now;
   if (WakeKnown && int32_t(now - NextWake) >= 0) MarkRunSetStale();
 }
@@ -297,13 +301,19 @@ void NoteTickFrame(uintptr_t sp, const void* handlerFrame) {
 // and everything it keeps waiting (input, sleepers at higher priority) would
 // run late.
 void TimerTick() {
+  TMachine& m = Machine();
+  // The ticks this interrupt stands for: itself and those the timer could
+  // not deliver before it (the program did not run), so that the clock and
+  // the sleepers keep the time that passed. Up to a second's worth: after a
+  // longer stand-still the clock takes the real-time clock's word at its
+  // next second (TrackSecond).
+  const uint32_t ticks = 1 + std::min<uint32_t>(m.MissedTicks(), TimerHz);
   // Charged before the decision, whatever it answers: the load counts where
   // the processor went, not what the tick may do.
-  if (SwitchMode != smPseudo) ChargeTicks(1);
+  if (SwitchMode != smPseudo) ChargeTicks(ticks);
   if (SavedTimerHandler != nullptr) SavedTimerHandler();
-  CountSleepTick();
-  ++TicksThisSecond;
-  TMachine& m = Machine();
+  CountSleepTick(ticks);
+  TicksThisSecond = int16_t(std::min<int32_t>(TicksThisSecond + int32_t(ticks), INT16_MAX));
   switch (MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked())) {
     case TTickAnswer::Switch: TickSwitch(false); return;
     case TTickAnswer::Refuse:

@@ -65,7 +65,6 @@ void SyncSecond() {
   uint32_t microsecond = 0;
   LastClockStamp = ReadClockStamp(now, microsecond);
   LastClockSecond = now.Second;
-  ClockResync = false;
   StartTimeOfDay = MsOfDay(now);
   StartMicrosecond = microsecond;
   SecondMs = 0;

@@ -29,8 +29,9 @@ TMachine::TMachine() {
   Vectors_[int(TVector::Dispatch)] = &NoHandler;
 }
 
-QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(TFlowPlace place) {
+QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(TFlowPlace place, uint32_t missed) {
   if (Line_.Enabled == 0) {
+    PendingMissed_ = PendingMissed_ + missed + (Line_.Pending != 0 ? 1 : 0);
     Line_.Pending = 1;
     return;
   }
@@ -40,6 +41,7 @@ QUORIN_SWITCH_SECTION void TMachine::TimerInterrupt(TFlowPlace place) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Interrupting_ = this;
   Place_ = place;
+  Missed_ = missed;
   Vectors_[int(TVector::Timer)]();
   // A tick held meanwhile interrupts the same flow at the same place: a
   // flow in foreign code must not be switched by it.
@@ -52,6 +54,7 @@ QUORIN_SWITCH_SECTION void TMachine::RetryInterrupt(TFlowPlace place) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Interrupting_ = this;
   Place_ = place;
+  Missed_ = 0;
   RetryHandler_();
   EnableInterruptsAt(place);
 }
@@ -67,12 +70,16 @@ QUORIN_SWITCH_SECTION void TMachine::DeliverPending(TFlowPlace place) {
   // The held tick is taken before interrupts go off: a tick that comes
   // between the two is then delivered at once (it lands in this section and
   // switches nothing) instead of being held and wiped out with this one.
+  // Its missed ticks go with it: a tick held from here on brings its own.
+  const uint32_t missed = PendingMissed_;
+  PendingMissed_ = 0;
   Line_.Pending = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Line_.Enabled = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Interrupting_ = this;
   Place_ = place;
+  Missed_ = missed;
   Vectors_[int(TVector::Timer)]();
   std::atomic_signal_fence(std::memory_order_seq_cst);
   Line_.Enabled = 1;
@@ -104,7 +111,9 @@ QUORIN_SWITCH_SECTION void TMachine::BiosTimerHandler() {
   (m != nullptr ? *m : Machine()).AdvanceBiosTick();
 }
 
-void TMachine::AdvanceBiosTick() { BiosTickCount_ = BiosTickCount_ + 1; }
+// The missed ticks count too: the BIOS count and the DOS clock follow the
+// time that passed, not only the interrupts that came.
+void TMachine::AdvanceBiosTick() { BiosTickCount_ = BiosTickCount_ + 1 + Missed_; }
 
 namespace {
 

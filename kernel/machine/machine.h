@@ -117,13 +117,20 @@ class TMachine {
     const bool was = DisableInterrupts();
     Interrupting_ = this;
     Place_ = TFlowPlace::Safe;
+    Missed_ = 0;
     return was;
   }
   // The timer's interrupt line; place: where the interrupted flow stood. A
   // tick that comes while interrupts are off is held and delivered when they
   // come on again, as interrupting the flow that enables them: at the tail of
-  // a tick's own handler, that is the flow the tick interrupted.
-  void TimerInterrupt(TFlowPlace place);
+  // a tick's own handler, that is the flow the tick interrupted. missed:
+  // the ticks the timer could not deliver before this one (the program did
+  // not run); a tick that comes while one is held already is missed too.
+  // The interrupt that is delivered counts them all.
+  void TimerInterrupt(TFlowPlace place, uint32_t missed = 0);
+  // The ticks missed before the timer interrupt in progress (0 for a
+  // software interrupt).
+  uint32_t MissedTicks() const { return Missed_; }
   // A retry: the machine was asked (ArmRetry) to look again shortly whether
   // the switch a deferred tick left due can be made. Runs the retry handler
   // with interrupts off; dropped while they are off. It is no tick: nothing
@@ -235,6 +242,8 @@ class TMachine {
 
   TInterruptLine Line_;
   volatile TFlowPlace Place_ = TFlowPlace::Safe;
+  volatile uint32_t Missed_ = 0;         // of the interrupt in progress
+  volatile uint32_t PendingMissed_ = 0;  // of the held tick
   THandler RetryHandler_ = nullptr;
   volatile uint32_t BiosTickCount_ = 0;
   volatile uint32_t BusyCount_ = 0;

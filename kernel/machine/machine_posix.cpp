@@ -465,8 +465,11 @@ QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const siginfo_t* info, c
   if (FrameHook_ != nullptr)
     FrameHook_(uintptr_t(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]),
                __builtin_frame_address(0));
+  // The timer's overrun: the expirations it could not signal while its last
+  // signal was still pending (the program did not run meanwhile).
+  const uint32_t missed = info->si_overrun > 0 ? uint32_t(info->si_overrun) : 0u;
   if (tick)
-    TimerInterrupt(PlaceOf(context));
+    TimerInterrupt(PlaceOf(context), missed);
   else
     RetryInterrupt(PlaceOf(context));
   TickSignalClosed = 0;

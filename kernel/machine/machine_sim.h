@@ -20,6 +20,10 @@ class TSimMachine final : public TMachine {
   // landed in foreign code (the allocator, a stream).
   void Tick(bool busy = false) { TimerInterrupt(busy ? TFlowPlace::Foreign : TFlowPlace::Safe); }
   void TickAt(TFlowPlace place) { TimerInterrupt(place); }
+  // One timer interrupt after `missed` ticks the timer could not deliver,
+  // as the POSIX timer's overrun reports them when the program did not run
+  // for a while.
+  void TickAfterMissed(uint32_t missed) { TimerInterrupt(TFlowPlace::Safe, missed); }
   // Raises the retry interrupt the kernel asked for (whether or not it
   // asked), and forgets the request.
   void Retry(bool busy = false) {

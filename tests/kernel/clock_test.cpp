@@ -121,15 +121,24 @@ TEST_F(Clock, Conversions) {
 TEST_F(Clock, CorrectionMovesTheRateAgainstTheError) {
   const struct {
     uint16_t Divisor;
-    int16_t Error;
+    uint16_t Hz;
+    int32_t MilliTicks;  // error in thousandths of a tick, too many > 0
     uint16_t Want;
   } cases[] = {
-      {11932, 3, 12001},  {11932, -3, 11862}, {11932, 0, 11932},
-      {33144, 3, 33338},  {59659, -1, 59542},  // slow rates: the divisor is a count, not a sign
-      {0xFFFF, 1, 0xFFFF}, {0xFFFF, -1, 65407},  // nothing is slower than the slowest
-      {1193, -30000, 596}, {1193, 30000, 1789},  // a wild error moves it by half at most
+      {11932, 100, 3000, 12002},  {11932, 100, -3000, 11862}, {11932, 100, 0, 11932},  // 1/512 per tick, rounded
+      {11932, 100, 500, 11944},                                 // a part of a tick counts
+      {33144, 36, 3000, 33338},   {59659, 20, -1000, 59542},   // slow rates: the divisor is a count, not a sign
+      {0xFFFF, 18, 1000, 0xFFFF}, {0xFFFF, 18, -1000, 65407},  // nothing is slower than the slowest
+      // Above 256 Hz the divisor moves so that the next second makes up
+      // half the error: +30 at 1000 Hz is 24.5 ticks a second fewer for 50
+      // too many; under 0.84 ticks moves nothing.
+      {1193, 1000, 50000, 1223},  {1193, 1000, -50000, 1163},  {1193, 1000, 800, 1193},
+      {1193, 1000, 900, 1194},
+      {1193, 1000, -30000000, 1040}, {1193, 1000, 30000000, 1346},  // a wild error counts as 256 ticks
+      {11932, 100, -30000000, 5966}, {11932, 100, 30000000, 17898},
   };
-  for (const auto& c : cases) EXPECT_EQ(CorrectedDivisor(c.Divisor, c.Error), c.Want) << c.Divisor << " " << c.Error;
+  for (const auto& c : cases)
+    EXPECT_EQ(CorrectedDivisor(c.Divisor, c.MilliTicks, c.Hz), c.Want) << c.Divisor << " " << c.MilliTicks;
 }
 
 TEST_F(Clock, TrackSecondRebasesTheClockAndProgramsTheCorrection) {
@@ -146,44 +155,53 @@ TEST_F(Clock, TrackSecondRebasesTheClockAndProgramsTheCorrection) {
   EXPECT_EQ(SecondMs, 1000);
   EXPECT_EQ(TicksThisSecond, -2);
   EXPECT_EQ(NowMs(), 980);  // continuous across the boundary
-  EXPECT_EQ(Machine.LastProgrammedDivisor(), CorrectedDivisor(11932, -2));
+  EXPECT_EQ(Machine.LastProgrammedDivisor(), CorrectedDivisor(11932, -2000, 100));
   EXPECT_EQ(Machine.ProgramCount(), programs + 1);
-  // A second with exactly TimerHz ticks programs nothing.
-  TicksThisSecond = 100;
-  Machine.SetClock(TClockTime{10, 0, 3});
-  TrackSecond();
-  EXPECT_EQ(TicksThisSecond, 0);
-  EXPECT_EQ(Machine.ProgramCount(), programs + 1);
+  // A second with exactly TimerHz ticks puts the base divisor back, and
+  // another one programs nothing.
+  for (int second = 3; second <= 4; ++second) {
+    TicksThisSecond = 100;
+    Machine.SetClock(TClockTime{10, 0, uint8_t(second)});
+    TrackSecond();
+    EXPECT_EQ(TicksThisSecond, 0);
+    EXPECT_EQ(Machine.LastProgrammedDivisor(), 11932);
+    EXPECT_EQ(Machine.ProgramCount(), programs + 2);
+  }
   TicksThisSecond = 103;
-  Machine.SetClock(TClockTime{10, 0, 4});
+  Machine.SetClock(TClockTime{10, 0, 5});
   TrackSecond();
-  EXPECT_EQ(Machine.LastProgrammedDivisor(), 12001);
-  EXPECT_EQ(SecondMs, 3000);
+  EXPECT_EQ(Machine.LastProgrammedDivisor(), 12002);
+  EXPECT_EQ(SecondMs, 4000);
 }
 
-// The program stood still (stopped, a laptop suspended, descheduled for
-// long): the real-time clock moved on by several seconds while few ticks
-// came, since the timer drops the ticks it could not deliver meanwhile.
-TEST_F(Clock, SecondsMissedWhileStandingStillAreFollowedAtOnceWithoutCatchUpTicks) {
+// The second of the real-time clock is seen when the clock is looked at
+// next, some way into it; the program may also have stood still (stopped,
+// a laptop suspended, descheduled for long) while the real-time clock moved
+// on by several seconds and more ticks were lost than the tick counts.
+TEST_F(Clock, TrackSecondCountsTheTicksDueWhenTheSecondIsSeenAndFollowsLongStandStills) {
   const struct {
     const char* Name;
-    TClockDate Date;   // where the clock shows after the pause
+    TClockDate Date;  // where the clock shows when looked at
     TClockTime Time;
-    int16_t Ticks;     // ticks counted since the boundary at 10:00:01
+    uint16_t Ms;
+    int16_t Ticks;  // ticks counted since the boundary at 10:00:01
     int32_t WantNowMs;
     int32_t WantProgrammed;  // divisor programmed, or -1 for none
   } cases[] = {
-      {"stopped 10 s", {2026, 1, 1}, {10, 0, 11}, 51, 10000, 11932},
-      {"past midnight", {2026, 1, 2}, {0, 0, 3}, 51, (14 * 3600 - 1 + 3) * 1000, 11932},
-      {"suspended two days", {2026, 1, 3}, {10, 0, 6}, 51, (2 * 86400 + 5) * 1000, 11932},
-      // Late, but every tick counted (the clock was not looked at): nothing
-      // is dropped, the clock is continuous.
-      {"looked at late", {2026, 1, 1}, {10, 0, 4}, 301, 3010, CorrectedDivisor(11932, 1)},
-      {"looked at late, exact", {2026, 1, 1}, {10, 0, 4}, 300, 3000, -1},
-      // Less than a second short at an ordinary boundary: made up as ever.
-      {"one second, short", {2026, 1, 1}, {10, 0, 2}, 40, 400, CorrectedDivisor(11932, -60)},
+      // The ticks of the part of the second already gone are no error.
+      {"seen 300 ms late", {2026, 1, 1}, {10, 0, 2}, 300, 130, 1300, -1},
+      {"seen 300 ms late, short", {2026, 1, 1}, {10, 0, 2}, 300, 125, 1250, CorrectedDivisor(11932, -5000, 100)},
+      {"seen 3 s late", {2026, 1, 1}, {10, 0, 4}, 0, 301, 3010, CorrectedDivisor(11932, 1000, 100)},
+      {"seen 3 s late, exact", {2026, 1, 1}, {10, 0, 4}, 0, 300, 3000, -1},
+      // Less than a second short: made up as ever.
+      {"one second, short", {2026, 1, 1}, {10, 0, 2}, 0, 40, 400, CorrectedDivisor(11932, -60000, 100)},
       // A clock set back counts as one second, as before.
-      {"set back", {2026, 1, 1}, {9, 0, 0}, 99, 990, CorrectedDivisor(11932, -1)},
+      {"set back", {2026, 1, 1}, {9, 0, 0}, 0, 99, 990, CorrectedDivisor(11932, -1000, 100)},
+      // More than a second short: the real-time clock's word, to the
+      // millisecond, at the base rate.
+      {"stopped 10 s", {2026, 1, 1}, {10, 0, 11}, 600, 51, 10600, -1},
+      {"past midnight", {2026, 1, 2}, {0, 0, 3}, 0, 51, (14 * 3600 - 1 + 3) * 1000, -1},
+      {"suspended two days", {2026, 1, 3}, {10, 0, 6}, 0, 51, (2 * 86400 + 5) * 1000, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -195,12 +213,13 @@ TEST_F(Clock, SecondsMissedWhileStandingStillAreFollowedAtOnceWithoutCatchUpTick
     const int32_t before = NowMs();
     const uint32_t programs = Machine.ProgramCount();
     Machine.SetDate(c.Date);
-    Machine.SetClock(c.Time);
+    Machine.SetClock(c.Time, c.Ms);
     TrackSecond();
     EXPECT_EQ(NowMs(), c.WantNowMs);
     EXPECT_GE(WrappingDifference(NowMs(), before), 0) << "the clock went back";
     if (c.WantProgrammed < 0) {
       EXPECT_EQ(Machine.ProgramCount(), programs);
+      EXPECT_EQ(Machine.TimerDivisor(), 11932);
     } else {
       EXPECT_EQ(Machine.ProgramCount(), programs + 1);
       EXPECT_EQ(Machine.LastProgrammedDivisor(), c.WantProgrammed);
@@ -210,32 +229,101 @@ TEST_F(Clock, SecondsMissedWhileStandingStillAreFollowedAtOnceWithoutCatchUpTick
   }
 }
 
-TEST_F(Clock, AfterStandingStillTheNextSecondTakesTheClockPhaseAndThenCorrectionRunsAsEver) {
+TEST_F(Clock, AfterALongStandStillTheNextSecondIsCorrectedAsEver) {
   Machine.SetClock(TClockTime{10, 0, 1});
   Start(smReal, 100);  // boundary at 10:00:01
   Machine.SetClockStep(0);
   TicksThisSecond = 50;
-  // Stopped for about 10 s; on going on the clock reads 10:00:11.6 and the
-  // first tick comes: 10:00:11 was passed while standing still.
+  // Stopped for about 10 s; on going on the clock reads 10:00:11.6.
   Machine.SetClock(TClockTime{10, 0, 11}, 600);
   TrackSecond();
-  EXPECT_EQ(NowMs(), 10000);
+  EXPECT_EQ(NowMs(), 10600);
   for (int i = 0; i < 40; ++i) Sim->Tick();
-  EXPECT_EQ(NowMs(), 10400);
-  // 10:00:12 is seen on time; the 60 ticks it seems short are the phase
-  // missed before, not ticks to make up.
+  EXPECT_EQ(NowMs(), 11000);
+  // 10:00:12 is seen on time: nothing to correct.
   Machine.SetClock(TClockTime{10, 0, 12});
   const uint32_t programs = Machine.ProgramCount();
   TrackSecond();
   EXPECT_EQ(NowMs(), 11000);
-  EXPECT_EQ(Machine.LastProgrammedDivisor(), 11932);
-  // From here on an ordinary second is corrected as ever.
+  EXPECT_EQ(Machine.ProgramCount(), programs);
   for (int i = 0; i < 97; ++i) Sim->Tick();
   Machine.SetClock(TClockTime{10, 0, 13});
   TrackSecond();
   EXPECT_EQ(NowMs(), 11970);
-  EXPECT_EQ(Machine.LastProgrammedDivisor(), CorrectedDivisor(11932, -3));
-  EXPECT_EQ(Machine.ProgramCount(), programs + 2);
+  EXPECT_EQ(Machine.LastProgrammedDivisor(), CorrectedDivisor(11932, -3000, 100));
+  EXPECT_EQ(Machine.ProgramCount(), programs + 1);
+}
+
+bool Woke = false;
+
+void SleepThenNote() {
+  Sleep(int16_t(reinterpret_cast<intptr_t>(GetCurrentProcess()->Param)));
+  Woke = true;
+  for (;;) Sleep(0);
+}
+
+// The timer could not deliver ticks while the program did not run; the one
+// it delivers then reports them (its overrun). They count as the ticks they
+// are, for the clock, the BIOS count and the sleepers, up to a second's
+// worth (beyond, the next second takes the real-time clock's word).
+TEST_F(Clock, TicksTheTimerMissedCountAsTheTicksTheyAre) {
+  const struct {
+    uint16_t Hz;
+    uint32_t Missed;
+    int16_t SleepMs;
+    int32_t WantNowMs;
+    uint32_t WantBiosTicks;
+    bool WantWoke;
+  } cases[] = {
+      {1000, 0, 10, 1, 1, false},       {1000, 49, 40, 50, 50, true},     {1000, 49, 60, 50, 50, false},
+      {100, 4, 40, 50, 5, true},        {100, 4, 60, 50, 5, false},
+      {1000, 5000, 1000, 1001, 5001, true},  // a second's worth counted, all for the BIOS
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Hz << " Hz, " << c.Missed << " missed, sleep " << c.SleepMs);
+    Machine.SetClock(TClockTime{10, 0, 1});
+    Start(smReal, c.Hz);
+    Machine.SetClockStep(0);
+    Woke = false;
+    Spawn("sleeper", 1, &SleepThenNote, reinterpret_cast<void*>(intptr_t(c.SleepMs)));
+    Yield();  // the sleeper goes to sleep
+    const uint32_t bios = Machine.BiosTicks();
+    Machine.TickAfterMissed(c.Missed);
+    EXPECT_EQ(NowMs(), c.WantNowMs);
+    EXPECT_EQ(Machine.BiosTicks() - bios, c.WantBiosTicks);
+    EXPECT_EQ(Woke, c.WantWoke);
+    Stop();
+  }
+}
+
+TEST_F(Clock, ATickThatComesWhileOneIsHeldCountsAsMissed) {
+  Start(smReal, 1000);
+  const int32_t before = NowMs();
+  {
+    TInterruptsOff off;
+    Sim->Tick();
+    Sim->Tick();
+    Machine.TickAfterMissed(3);
+    EXPECT_EQ(NowMs(), before);
+  }
+  EXPECT_EQ(NowMs(), before + 6);
+}
+
+// The program stopped for 50 ms at 1000 Hz: counted, the missed ticks leave
+// nothing for the next second to correct.
+TEST_F(Clock, AfterMissedTicksTheNextSecondFindsTheClockRight) {
+  Machine.SetClock(TClockTime{10, 0, 1});
+  Start(smReal, 1000);
+  Machine.SetClockStep(0);
+  for (int i = 0; i < 400; ++i) Sim->Tick();
+  Machine.TickAfterMissed(49);
+  for (int i = 0; i < 550; ++i) Sim->Tick();
+  EXPECT_EQ(NowMs(), 1000);
+  const uint32_t programs = Machine.ProgramCount();
+  Machine.SetClock(TClockTime{10, 0, 2});
+  TrackSecond();
+  EXPECT_EQ(NowMs(), 1000);
+  EXPECT_EQ(Machine.ProgramCount(), programs);
 }
 
 TEST_F(Clock, KernelClockAndScanRateRunOnAcrossTheClockWrap) {

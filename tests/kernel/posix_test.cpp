@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 
+#include "kernel/core/clock.h"
 #include "kernel/core/dispatcher.h"
 #include "kernel/kernel.h"
 #include "kernel/machine/machine_posix.h"
@@ -213,11 +214,9 @@ int64_t LocalMsOfDay() {
 // The kernel clock counts the milliseconds since the second of the
 // real-time clock it started at, and stays within two ticks of it. The one
 // allowance is for the host: a tick falls due while the program waits for a
-// processor, and a wait spanning whole tick periods loses that many ticks
-// (the timer delivers one of them late, not all), which the clock makes up
-// only slowly, by the per-second correction. The scheduler reports those
-// waits; behind by more than they explain, or ahead at all, is the kernel's
-// fault.
+// processor, and a reading taken after such a wait finds the clock behind
+// by up to its length. The scheduler reports those waits; behind by more
+// than they explain, or ahead at all, is the kernel's fault.
 TEST_F(PosixKernel, KernelClockStaysWithinTwoTicksOfTheRealTimeClock) {
   constexpr int64_t kTickNs = 10'000'000;  // 100 Hz
   int64_t lastWaited = WaitedForProcessorNs();
@@ -238,6 +237,42 @@ TEST_F(PosixKernel, KernelClockStaysWithinTwoTicksOfTheRealTimeClock) {
   EXPECT_LE(worstAhead, 20) << "ms ahead at worst";
   EXPECT_LE(worstBehind, 20) << "ms behind at worst, beyond " << excusedMs
                              << " ms of ticks the host's scheduling can have lost";
+}
+
+// The kernel clock against the real-time clock in milliseconds, at its best
+// over spanMs of idling: readings taken right after a tick show the clock's
+// own error, later ones the host's lateness too.
+int64_t BestClockOffsetMs(int64_t spanMs) {
+  int64_t best = INT64_MIN;
+  for (const int64_t end = MonotonicMs() + spanMs; MonotonicMs() < end;) {
+    KernelIdle();
+    KernelHalt(-1);
+    const int64_t sinceStart = ((LocalMsOfDay() - GetStartTime()) % 86400000 + 86400000) % 86400000;
+    best = std::max(best, int64_t(NowMs()) - sinceStart);
+  }
+  return best;
+}
+
+// The program does not run for 50 ms at 1000 Hz (the timer's signal held
+// back, as while the host runs others): the timer reports the ticks it
+// could not deliver, and the kernel clock is within two ticks of the
+// real-time clock at once and at the next second.
+TEST_F(PosixKernel, AfterTheProgramStoodStillTheClockIsWithinTwoTicksByTheNextSecond) {
+  KernelInit(smReal, 1000);
+  EXPECT_LE(std::abs(BestClockOffsetMs(1200)), 2) << "before the stand-still";
+  sigset_t tick;
+  sigemptyset(&tick);
+  sigaddset(&tick, ThePosixMachine().TimerSignal());
+  pthread_sigmask(SIG_BLOCK, &tick, nullptr);
+  const timespec pause{0, 50'000'000};
+  nanosleep(&pause, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &tick, nullptr);
+  EXPECT_LE(std::abs(BestClockOffsetMs(100)), 2) << "just after";
+  for (const int64_t stamp = LastClockStamp; LastClockStamp == stamp;) {
+    KernelIdle();
+    KernelHalt(-1);
+  }
+  EXPECT_LE(std::abs(BestClockOffsetMs(200)), 2) << "after the next second";
 }
 
 TEST_F(PosixKernel, KernelDoneLeavesTheStandardRateAndTheOriginalVectors) {
