@@ -12,6 +12,7 @@
 // current process.
 #include <cstdint>
 
+#include "kernel/clock.h"
 #include "kernel/process.h"
 #include "kernel/result.h"
 #include "kernel/system_table.h"
@@ -44,6 +45,17 @@ TProcess* ResolveCurrentOrNamed(const char* name);
 KernelResult LockProcess(const char* name);              // current-or-named
 KernelResult UnlockProcess(const char* name);            // named-only
 KernelResult SuspendProcess(const char* name, int16_t ms);  // current-or-named
+// The wider forms (kernel/clock.h): an integer clamped to 16 bits, never
+// wrapped; a duration rounded up, and zero or less suspends for one tick.
+template <WideWaitMs T>
+KernelResult SuspendProcess(const char* name, T ms) {
+  return SuspendProcess(name, WaitMs(ms));
+}
+template <class Rep, class Period>
+KernelResult SuspendProcess(const char* name, std::chrono::duration<Rep, Period> d) {
+  const int16_t ms = WaitMs(d);
+  return SuspendProcess(name, ms > 0 ? ms : int16_t(1));
+}
 KernelResult ResumeProcess(const char* name);            // named-only
 KernelResult StopProcess(const char* name);              // current-or-named
 KernelResult RestartProcess(const char* name);           // current-or-named

@@ -5,10 +5,15 @@
 // Waiting is polling: a caller that has to wait keeps its switch lock, tries
 // once per turn and yields in between, until it succeeds, the attempt
 // becomes hopeless or its time-out passes. Time-outs are milliseconds:
-// negative waits without limit, 0 makes exactly one attempt.
+// negative waits without limit, 0 makes exactly one attempt. Each call also
+// takes its time-out as any other integer type, clamped to 16 bits and never
+// wrapped (40000 is 32.767 s, not without limit), or as a std::chrono
+// duration, rounded up and clamped to 0..32.767 s (zero or less: one
+// attempt); see the waits in kernel/clock.h.
 #include <cstdint>
 #include <memory>
 
+#include "kernel/clock.h"
 #include "kernel/control.h"
 #include "kernel/dispatcher.h"
 #include "kernel/message.h"
@@ -95,6 +100,32 @@ inline TMessage* ReceiveMessage(const char* senderName, int16_t timeoutMs, Kerne
 // Takes the newest message carrying number out of the caller's mailbox;
 // results as ReceiveMessage.
 TMessage* WaitReply(int32_t number, int16_t timeoutMs, KernelResult& result);
+
+// The wider forms of the time-outs.
+template <WideWaitMs T>
+KernelResult SendMessage(const char* target, T timeoutMs, TMessage* message) {
+  return SendMessage(target, WaitMs(timeoutMs), message);
+}
+template <class Rep, class Period>
+KernelResult SendMessage(const char* target, std::chrono::duration<Rep, Period> timeout, TMessage* message) {
+  return SendMessage(target, WaitMs(timeout), message);
+}
+template <WideWaitMs T>
+TMessage* ReceiveMessage(const char* senderName, T timeoutMs, KernelResult& result) {
+  return ReceiveMessage(senderName, WaitMs(timeoutMs), result);
+}
+template <class Rep, class Period>
+TMessage* ReceiveMessage(const char* senderName, std::chrono::duration<Rep, Period> timeout, KernelResult& result) {
+  return ReceiveMessage(senderName, WaitMs(timeout), result);
+}
+template <WideWaitMs T>
+TMessage* WaitReply(int32_t number, T timeoutMs, KernelResult& result) {
+  return WaitReply(number, WaitMs(timeoutMs), result);
+}
+template <class Rep, class Period>
+TMessage* WaitReply(int32_t number, std::chrono::duration<Rep, Period> timeout, KernelResult& result) {
+  return WaitReply(number, WaitMs(timeout), result);
+}
 
 // --- SendMessage, inline up to a first attempt that succeeds; the rest
 // is out of line (detail::SendToProcess). ---
