@@ -32,8 +32,20 @@ struct TTextRow {
   std::string_view Chars;
   int Column = 0;
 };
-// Splits text into rows of at most width columns by the rules above; stops
-// after maxRows rows.
-int WrapStaticText(std::string_view text, int width, TTextRow* rows, int maxRows);
+// Splits text into rows of at most width columns by the rules above, one
+// row at a time (a view drawn from a kernel process keeps no table of rows
+// on its small stack).
+class TTextWrap {
+ public:
+  TTextWrap(std::string_view text, int width) : Text_(text), Width_(width) {}
+  // The next row; false when the text has no more.
+  bool Next(TTextRow& row);
+
+ private:
+  std::string_view Text_;
+  int Width_;
+  size_t At_ = 0;
+  bool Center_ = false;  // inside a centred line
+};
 
 }  // namespace tv

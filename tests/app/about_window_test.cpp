@@ -124,6 +124,11 @@ TEST_F(AboutTest, ItsProcessRevealsTheTextKeepsItAndHidesItClickingOnEverySecond
   EXPECT_LE(clicks, 350);
   EXPECT_EQ(Sim.SpeakerTone(), 0);
   EXPECT_EQ(ShownRows(w)[2], "............................. ");
+  // Its steps, drawing included, fit the stack it asked for.
+  TSwitchLocked locked;
+  const TProcess* p = FindProcess(w->ProcName.c_str());
+  ASSERT_NE(p, nullptr);
+  EXPECT_GT(StackFree(p), 0u);
 }
 
 TEST_F(AboutTest, WindowsAreNumberedOnWhetherOrNotTheFormerAreOpen) {
