@@ -15,9 +15,17 @@ constexpr uint32_t kStackScale = 8;  // the sanitizer's frames carry red zones
 #else
 constexpr uint32_t kStackScale = 4;
 #endif
+#if defined(__aarch64__)
+// Room for up to two signal frames and the tick handler's own frames. An
+// AArch64 signal frame is about 4.7 KiB (the register file and a 4 KiB
+// record area with the FP/SIMD state) and grows by the SVE state when the
+// flow has used SVE: about 2.2 KiB at 512-bit vectors.
+constexpr uint32_t kSignalReserve = 24576;
+#else
 // Room for up to two signal frames (about 3.4 KiB each here), the 128-byte
 // red zone and the tick handler's own frames.
 constexpr uint32_t kSignalReserve = 16384;
+#endif
 // What a fresh stack block is filled with: the words still holding it
 // were never written (NeverWritten).
 constexpr uint16_t kFillWord = 0xEEEE;

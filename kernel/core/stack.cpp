@@ -14,7 +14,8 @@ namespace quorin {
 
 namespace {
 
-constexpr std::size_t kPage = 4096;
+// The system's page: 4 KiB on x86-64, 4, 16 or 64 KiB on AArch64 systems.
+const std::size_t kPage = std::size_t(sysconf(_SC_PAGESIZE));
 std::atomic<std::size_t> MappedStackBytes{0};
 
 std::size_t RoundToPage(std::size_t n) { return (n + kPage - 1) / kPage * kPage; }

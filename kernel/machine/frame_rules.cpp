@@ -1,13 +1,15 @@
 // Frame rules of a runtime routine, read from its module's unwind tables
 // (.eh_frame_hdr and .eh_frame). Only what the tick needs is followed: where
 // the canonical frame address is (the stack or frame pointer plus an
-// offset), that the return address lies just below it, and where the frame
-// pointer was saved. A routine whose tables say anything else is left out,
-// so a tick in it stays foreign.
+// offset), where the return address is (just below it where calls push it;
+// in the link register or a stack slot where they do not), and where the
+// frame pointer was saved. A routine whose tables say anything else is left
+// out, so a tick in it stays foreign.
 #include <link.h>
 
 #include <cstring>
 
+#include "kernel/machine/posix_arch.h"
 #include "kernel/machine/tick_decision.h"
 
 namespace quorin {
@@ -23,9 +25,9 @@ constexpr uint8_t kPePcRel = 0x10;
 constexpr uint8_t kPeDataRel = 0x30;
 constexpr uint8_t kPeOmit = 0xff;
 
-constexpr unsigned kRegFp = 6;
-constexpr unsigned kRegSp = 7;
-constexpr unsigned kRegRa = 16;
+constexpr unsigned kRegFp = posix_arch::kDwarfFp;
+constexpr unsigned kRegSp = posix_arch::kDwarfSp;
+constexpr unsigned kRegRa = posix_arch::kDwarfRa;
 
 class TReader {
  public:
@@ -155,8 +157,11 @@ const uint8_t* FindFde(const uint8_t* hdr, uintptr_t address) {
 
 struct TCfaState {
   unsigned Reg = kRegSp;
-  int64_t Offset = 8;
+  int64_t Offset = posix_arch::kEntryCfaOffset;
   int64_t FpSlot = 0;
+  int64_t RaSlot = -8;
+  bool RaInLink = posix_arch::kLinkRegister;
+  bool RaSigned = false;  // a pointer-authentication code is in the return address
   bool Valid = true;
 };
 
@@ -211,11 +216,13 @@ class TRuleWriter {
   TRuleWriter(TFrameRule* out, int room) : Out(out), Room(room) {}
   // The state s holds from low to high.
   void Emit(uintptr_t low, uintptr_t high, const TCfaState& s) {
-    if (low >= high || !s.Valid) return;
+    if (low >= high || !s.Valid || s.RaSigned) return;
+    const TFrameRule rule{low, high, s.Reg == kRegFp, int32_t(s.Offset), int32_t(s.FpSlot), int32_t(s.RaSlot),
+                          s.RaInLink};
     if (Count > 0) {
       TFrameRule& last = Out[Count - 1];
-      if (last.High == low && last.CfaFromFp == (s.Reg == kRegFp) && last.CfaOffset == s.Offset &&
-          last.FpSlot == s.FpSlot) {
+      if (last.High == low && last.CfaFromFp == rule.CfaFromFp && last.CfaOffset == rule.CfaOffset &&
+          last.FpSlot == rule.FpSlot && last.RaSlot == rule.RaSlot && last.RaInLink == rule.RaInLink) {
         last.High = high;
         return;
       }
@@ -224,7 +231,7 @@ class TRuleWriter {
       Full = true;
       return;
     }
-    Out[Count++] = TFrameRule{low, high, s.Reg == kRegFp, int32_t(s.Offset), int32_t(s.FpSlot)};
+    Out[Count++] = rule;
   }
   int Count = 0;
   bool Full = false;
@@ -249,7 +256,19 @@ bool RunProgram(TReader r, const TCie& cie, TCfaState& s, const TCfaState& initi
   };
   auto setOffset = [&](uint64_t reg, int64_t offset) {
     if (reg == kRegFp) s.FpSlot = offset;
-    if (reg == kRegRa && offset != -8) s.Valid = false;
+    if (reg == kRegRa) {
+      // Where calls push it, the return address has one place only.
+      if (!posix_arch::kLinkRegister && offset != -8) s.Valid = false;
+      s.RaSlot = offset;
+      s.RaInLink = false;
+    }
+  };
+  auto restore = [&](uint64_t reg) {
+    if (reg == kRegFp) s.FpSlot = initial.FpSlot;
+    if (reg == kRegRa) {
+      s.RaSlot = initial.RaSlot;
+      s.RaInLink = initial.RaInLink;
+    }
   };
   auto other = [&](uint64_t reg) {  // a rule the tick cannot follow
     if (reg == kRegFp || reg == kRegRa || reg == kRegSp) s.Valid = false;
@@ -260,9 +279,7 @@ bool RunProgram(TReader r, const TCie& cie, TCfaState& s, const TCfaState& initi
     switch (op & 0xc0) {
       case 0x40: advance(low6); continue;
       case 0x80: setOffset(low6, int64_t(r.Uleb()) * cie.DataAlign); continue;
-      case 0xc0:
-        if (low6 == kRegFp) s.FpSlot = initial.FpSlot;
-        continue;
+      case 0xc0: restore(low6); continue;
       default: break;
     }
     switch (op) {
@@ -275,13 +292,17 @@ bool RunProgram(TReader r, const TCie& cie, TCfaState& s, const TCfaState& initi
         setOffset(reg, int64_t(r.Uleb()) * cie.DataAlign);
         break;
       }
-      case 0x06:  // restore_extended
-        if (r.Uleb() == kRegFp) s.FpSlot = initial.FpSlot;
-        break;
-      case 0x07:  // undefined
-      case 0x08: {  // same_value
+      case 0x06: restore(r.Uleb()); break;  // restore_extended
+      case 0x07: {  // undefined
         const uint64_t reg = r.Uleb();
         if (reg == kRegRa) s.Valid = false;
+        if (reg == kRegFp) s.FpSlot = 0;
+        break;
+      }
+      case 0x08: {  // same_value: back in the register, which only a link register can hold
+        const uint64_t reg = r.Uleb();
+        if (reg == kRegRa && !posix_arch::kLinkRegister) s.Valid = false;
+        if (reg == kRegRa) s.RaInLink = true;
         if (reg == kRegFp) s.FpSlot = 0;
         break;
       }
@@ -328,6 +349,10 @@ bool RunProgram(TReader r, const TCie& cie, TCfaState& s, const TCfaState& initi
       case 0x15:  // val_offset_sf
         other(r.Uleb());
         r.Sleb();
+        break;
+      case 0x2d:  // AArch64: negate_ra_state, the return address signed or no longer
+        if (!posix_arch::kLinkRegister) return false;
+        s.RaSigned = !s.RaSigned;
         break;
       case 0x2e: r.Uleb(); break;  // GNU_args_size
       case 0x2f: {                 // GNU_negative_offset_extended

@@ -21,6 +21,7 @@
 #include <new>
 
 #include "kernel/fatal.h"
+#include "kernel/machine/posix_arch.h"
 #include "kernel/stack.h"
 #include "kernel/machine/tick_signal.h"
 
@@ -108,7 +109,7 @@ QUORIN_SWITCH_SECTION void TimerSignalHandler(int, siginfo_t* info, void* contex
 
 void FaultHandler(int signal, siginfo_t* info, void* context) {
   const auto* uc = static_cast<const ucontext_t*>(context);
-  Instance->OnFault(info->si_addr, reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RSP]));
+  Instance->OnFault(info->si_addr, posix_arch::InterruptedSp(*uc));
   // Not a stack overflow: the previous handler (or the default action) takes
   // the fault when the instruction runs again.
   sigaction(signal, signal == SIGSEGV ? &PreviousSegv : &PreviousBus, nullptr);
@@ -298,13 +299,8 @@ void AddReentrantRoutines(TCodeMap& map) {
           map.AddRules(rules, n);
           AddReachedRoutines(map, rules, n, ModuleTextOf(code), 3);
         }
-        // endbr64, then a jump to the body: follow it.
-        const uint8_t* at = code;
-        if (at[0] == 0xf3 && at[1] == 0x0f && at[2] == 0x1e && at[3] == 0xfa) at += 4;
-        if (at[0] != 0xe9) break;
-        int32_t rel;
-        std::memcpy(&rel, at + 1, sizeof rel);
-        code = at + 5 + rel;
+        // An entry that only jumps to the body: follow it.
+        code = posix_arch::LeadingJumpTarget(code);
       }
     }
   }
@@ -430,10 +426,7 @@ void TPosixMachine::Open() {
 
 QUORIN_SWITCH_SECTION TFlowPlace TPosixMachine::PlaceOf(const void* context) const {
   const auto* uc = static_cast<const ucontext_t*>(context);
-  TInterruptedState state;
-  state.Pc = uintptr_t(uc->uc_mcontext.gregs[REG_RIP]);
-  state.Sp = uintptr_t(uc->uc_mcontext.gregs[REG_RSP]);
-  state.Fp = uintptr_t(uc->uc_mcontext.gregs[REG_RBP]);
+  const TInterruptedState state = posix_arch::InterruptedState(*uc);
   // Inside another signal handler the blocked signals and the stack belong
   // to that handler's moment: another flow must not inherit them. A flow on
   // an alternate signal stack is in a handler; a flow whose mask differs
@@ -479,12 +472,7 @@ QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const siginfo_t* info, c
 // comes at its return lands in this section.
 QUORIN_SWITCH_SECTION void OpenTickSignal() {
   TickSignalClosed = 0;
-  long result = SYS_rt_sigprocmask;
-  register long setSize asm("r10") = sizeof TimerSignalSet;
-  asm volatile("syscall"
-               : "+a"(result)
-               : "D"(long(SIG_UNBLOCK)), "S"(&TimerSignalSet), "d"(0L), "r"(setSize)
-               : "rcx", "r11", "memory");
+  posix_arch::UnblockSignals(&TimerSignalSet);
 }
 
 void TPosixMachine::ArmRetry() {
@@ -584,14 +572,9 @@ uint32_t TPosixMachine::CountTickLoop() {
 
 uint64_t TPosixMachine::ProcessorNs() {
   timespec ts{};
-  long result;
   // The system call itself, not the C runtime's wrapper: the address a tick
   // interrupts is then the program's own, and errno is left alone.
-  asm volatile("syscall"
-               : "=a"(result)
-               : "0"(long(SYS_clock_gettime)), "D"(long(CLOCK_THREAD_CPUTIME_ID)), "S"(&ts)
-               : "rcx", "r11", "memory");
-  if (result != 0) return TMachine::ProcessorNs();
+  if (posix_arch::ClockGettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return TMachine::ProcessorNs();
   return uint64_t(ts.tv_sec) * 1'000'000'000u + uint64_t(ts.tv_nsec);
 }
 

@@ -87,14 +87,18 @@ QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) TFlowPlace TCodeMa
     const TFrameRule* rule = RuleFor(depth == 0 ? pc : pc - 1);
     if (rule == nullptr) return TFlowPlace::Foreign;
     const uintptr_t cfa = (rule->CfaFromFp ? fp : sp) + uintptr_t(intptr_t(rule->CfaOffset));
-    const uintptr_t slot = cfa - 8;
-    if ((slot & 7) != 0 || slot < state.Sp || slot - state.Sp >= kMaxStackRead) return TFlowPlace::Foreign;
+    // Only the interrupted routine's own return address can still be in the
+    // link register: a caller's was overwritten by its call.
+    if (rule->RaInLink && depth != 0) return TFlowPlace::Foreign;
+    const uintptr_t slot = cfa + uintptr_t(intptr_t(rule->RaSlot));
+    if (!rule->RaInLink && ((slot & 7) != 0 || slot < state.Sp || slot - state.Sp >= kMaxStackRead))
+      return TFlowPlace::Foreign;
     if (rule->FpSlot != 0) {
       const uintptr_t fpSlot = cfa + uintptr_t(intptr_t(rule->FpSlot));
       if ((fpSlot & 7) != 0 || fpSlot < state.Sp || fpSlot - state.Sp >= kMaxStackRead) return TFlowPlace::Foreign;
       fp = *reinterpret_cast<const uintptr_t*>(fpSlot);
     }
-    pc = *reinterpret_cast<const uintptr_t*>(slot);
+    pc = rule->RaInLink ? state.Lr : *reinterpret_cast<const uintptr_t*>(slot);
     sp = cfa;
     if (pc >= HandlerPath.Low && pc < HandlerPath.High) return TFlowPlace::Handler;
     if (OwnCode(pc)) return TFlowPlace::Safe;

@@ -54,19 +54,23 @@ TTickAnswer MayTickSwitch(TFlowPlace place, bool busyHeld, bool switchLocked);
 struct TInterruptedState {
   uintptr_t Pc = 0;
   uintptr_t Sp = 0;
-  uintptr_t Fp = 0;  // rbp
+  uintptr_t Fp = 0;  // rbp, x29
+  uintptr_t Lr = 0;  // the link register (x30); 0 where a call pushes its return address
 };
 
 // How to find the caller of a reentrant routine at one stretch of its code:
 // the canonical frame address is Sp (or Fp) + CfaOffset, the return address
-// lies just below it, and a saved frame pointer (if FpSlot is not 0) at CFA
-// + FpSlot.
+// lies at CFA + RaSlot (just below the CFA where a call pushes it) or, with
+// RaInLink, still in the link register, and a saved frame pointer (if FpSlot
+// is not 0) at CFA + FpSlot.
 struct TFrameRule {
   uintptr_t Low = 0;
   uintptr_t High = 0;
   bool CfaFromFp = false;
   int32_t CfaOffset = 8;
   int32_t FpSlot = 0;
+  int32_t RaSlot = -8;
+  bool RaInLink = false;
 };
 
 struct TCodeRange {

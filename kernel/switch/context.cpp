@@ -5,12 +5,7 @@
 namespace quorin {
 
 void* LayStartFrame(void* top, TStartFunction start, void* arg) {
-  TSwitchFrame frame{};
-  frame.Mxcsr = kDefaultMxcsr;
-  frame.FpuControl = kDefaultFpuControl;
-  frame.R12 = reinterpret_cast<uint64_t>(start);
-  frame.R13 = reinterpret_cast<uint64_t>(arg);
-  frame.ReturnAddress = reinterpret_cast<uint64_t>(&QuorinStartTrampoline);
+  const TSwitchFrame frame = StartFrameOf(start, arg);
   auto* at = static_cast<std::byte*>(top) - sizeof(TSwitchFrame);
   std::memcpy(at, &frame, sizeof frame);
   return at;

@@ -1,10 +1,14 @@
 #pragma once
 // Contexts: the saved state of a flow of control, on its own stack, located
-// by a saved stack position. The switch routine is context_switch_x86_64.S;
-// its frame is drawn there.
+// by a saved stack position. The switch routine is one assembly file per
+// architecture (context_switch_x86_64.S; aarch64/context_switch.S); its
+// frame is drawn there.
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__aarch64__)
+#include "kernel/switch/aarch64/switch_frame.h"
+#elif defined(__x86_64__)
 #include "kernel/switch/context_frame.h"
 
 namespace quorin {
@@ -32,6 +36,26 @@ constexpr uint32_t kDefaultMxcsr = 0x1F80;     // all exceptions masked, round t
 constexpr uint16_t kDefaultFpuControl = 0x037F;  // the same for the x87 unit
 
 using TStartFunction = void (*)(void* arg);
+
+extern "C" void QuorinStartTrampoline();
+
+// The start frame: the trampoline calls start(arg) on the empty stack.
+inline TSwitchFrame StartFrameOf(TStartFunction start, void* arg) {
+  TSwitchFrame frame{};
+  frame.Mxcsr = kDefaultMxcsr;
+  frame.FpuControl = kDefaultFpuControl;
+  frame.R12 = reinterpret_cast<uint64_t>(start);
+  frame.R13 = reinterpret_cast<uint64_t>(arg);
+  frame.ReturnAddress = reinterpret_cast<uint64_t>(&QuorinStartTrampoline);
+  return frame;
+}
+
+}  // namespace quorin
+#else
+#error "the kernel's context switch exists for x86-64 and AArch64 only"
+#endif
+
+namespace quorin {
 
 extern "C" {
 // Saves the running context, stores its position in *saveSp, resumes the one

@@ -5,7 +5,11 @@
 #include <cstdint>
 
 #include "kernel/machine/machine.h"
+#if defined(__aarch64__)
+#include "kernel/switch/aarch64/yield_frame.h"
+#else
 #include "kernel/switch/yield_frame.h"
+#endif
 
 namespace quorin::yield_switch {
 
@@ -24,7 +28,13 @@ static_assert(offsetof(TYieldKeep, Errno) == QUORIN_YIELD_KEEP_UNCAUGHT + 4);
 static_assert(offsetof(TYieldKeep, WasEnabled) == QUORIN_YIELD_KEEP_FLAGS);
 static_assert(offsetof(TYieldKeep, Closed) == QUORIN_YIELD_KEEP_FLAGS + 1);
 static_assert(sizeof(TYieldKeep) <= QUORIN_YIELD_KEEP_SIZE);
+#if defined(__aarch64__)
+static_assert(sizeof(TYieldKeep) <= QUORIN_YIELD_KEEP_RETURN, "the caller's return address follows the keep");
+static_assert(QUORIN_YIELD_KEEP_RETURN + 8 == QUORIN_YIELD_KEEP_SIZE);
+static_assert(QUORIN_YIELD_KEEP_SIZE % 16 == 0, "the frame keeps the stack's 16-byte alignment");
+#else
 static_assert((QUORIN_YIELD_KEEP_SIZE + 8) % 16 == 0, "the frame keeps the stack's 16-byte alignment");
+#endif
 static_assert(offsetof(TMachine::TInterruptLine, Enabled) == QUORIN_LINE_ENABLED);
 static_assert(offsetof(TMachine::TInterruptLine, Pending) == QUORIN_LINE_PENDING);
 static_assert(sizeof(std::sig_atomic_t) == 4);

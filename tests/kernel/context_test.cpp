@@ -2,13 +2,13 @@
 // fixed order, on aligned stacks, each keeping its own floating-point
 // control state.
 #include <gtest/gtest.h>
-#include <xmmintrin.h>
 
 #include <cstdint>
 #include <string>
 
 #include "kernel/switch/context.h"
 #include "kernel/stack.h"
+#include "tests/kernel/fp_control.h"
 
 namespace quorin::test {
 namespace {
@@ -28,17 +28,17 @@ void RecordAlignment() {
 
 void BodyA(void*) {
   RecordAlignment();
-  _MM_SET_ROUNDING_MODE(_MM_ROUND_TOWARD_ZERO);
+  fp::SetRounding(fp::kTowardZero);
   Order += "a1 ";
   QuorinSwitch(&SpA, SpB);
   Order += "a2 ";
-  Order += _MM_GET_ROUNDING_MODE() == _MM_ROUND_TOWARD_ZERO ? "kept " : "lost ";
+  Order += fp::Rounding() == fp::kTowardZero ? "kept " : "lost ";
   QuorinSwitch(&SpA, MainSp);
 }
 
 void BodyB(void*) {
   RecordAlignment();
-  RoundingSeenByB = _MM_GET_ROUNDING_MODE();
+  RoundingSeenByB = fp::Rounding();
   Order += "b1 ";
   QuorinSwitch(&SpB, SpA);
 }
@@ -49,14 +49,14 @@ TEST(ContextSwitch, ChainRunsInOrderOnAlignedStacksWithOwnFloatingPointControl) 
   ASSERT_TRUE(b.Allocate(StackBlockBytes(4096)));
   SpA = LayStartFrame(a.Top(), &BodyA, nullptr);
   SpB = LayStartFrame(b.Top(), &BodyB, nullptr);
-  const uint32_t mainRounding = _MM_GET_ROUNDING_MODE();
+  const uint32_t mainRounding = fp::Rounding();
   Order += "m1 ";
   QuorinSwitch(&MainSp, SpA);
   Order += "m2";
   EXPECT_EQ(Order, "m1 a1 b1 a2 kept m2");
   EXPECT_TRUE(Aligned);
-  EXPECT_EQ(RoundingSeenByB, uint32_t(_MM_ROUND_NEAREST));  // a start frame brings the default
-  EXPECT_EQ(_MM_GET_ROUNDING_MODE(), mainRounding);
+  EXPECT_EQ(RoundingSeenByB, uint32_t(fp::kNearest));  // a start frame brings the default
+  EXPECT_EQ(fp::Rounding(), mainRounding);
 }
 
 TEST(Stack, FreshBlockIsAllNeverWrittenAndWritesCountFromTheBottom) {

@@ -1,8 +1,6 @@
 // The dispatcher's policy on the simulated machine. Process bodies here
 // "run" by raising ticks themselves, so every switch point is fixed and
 // every run comes out the same.
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include "sim_fixture.h"
 #include "kernel/core/dispatcher.h"
 #include "kernel/core/clock.h"
+#include "tests/kernel/fp_control.h"
 
 namespace quorin::test {
 namespace {
@@ -330,18 +329,18 @@ TEST_F(Dispatcher, ScanRateOverTheRing) {
 }
 
 // What every flow keeps of its own across switches: errno, the exception
-// record (a flow inside a catch block, or none), the SSE rounding mode and
-// the x87 control word. A Yield saves one kind of frame and a tick's switch
+// record (a flow inside a catch block, or none), the rounding mode and the
+// second floating-point control field (fp_control.h). A Yield saves one kind of frame and a tick's switch
 // another, and each must resume the other's.
 struct TFlowState {
   int Errno;
   unsigned Rounding;
-  uint16_t FpuControl;  // the default with its rounding field changed
+  uint32_t OtherControl;
 };
 constexpr TFlowState kFlowStates[] = {
-    {101, _MM_ROUND_DOWN, 0x077F},         // the UI context, outside any catch block
-    {102, _MM_ROUND_UP, 0x0B7F},           // a process that ticks and yields
-    {103, _MM_ROUND_TOWARD_ZERO, 0x0F7F},  // a process that yields
+    {101, fp::kDown, fp::kOtherControls[0]},        // the UI context, outside any catch block
+    {102, fp::kUp, fp::kOtherControls[1]},          // a process that ticks and yields
+    {103, fp::kTowardZero, fp::kOtherControls[2]},  // a process that yields
 };
 int StateFaults = 0;
 int Rounds[3] = {};
@@ -350,16 +349,13 @@ int Stopped = 0;
 
 void EnterState(const TFlowState& s) {
   errno = s.Errno;
-  _MM_SET_ROUNDING_MODE(s.Rounding);
-  const uint16_t cw = s.FpuControl;
-  asm volatile("fldcw %0" : : "m"(cw));
+  fp::SetRounding(s.Rounding);
+  fp::SetOtherControl(s.OtherControl);
 }
 
 void CheckState(int id, bool inCatch) {
-  uint16_t cw = 0;
-  asm volatile("fnstcw %0" : "=m"(cw));
   const TFlowState& s = kFlowStates[id];
-  if (errno != s.Errno || _MM_GET_ROUNDING_MODE() != s.Rounding || cw != s.FpuControl ||
+  if (errno != s.Errno || fp::Rounding() != s.Rounding || fp::OtherControl() != s.OtherControl ||
       (std::current_exception() != nullptr) != inCatch)
     ++StateFaults;
   ++Rounds[id];
@@ -396,9 +392,8 @@ TEST_F(Dispatcher, EveryFlowKeepsItsErrnoExceptionRecordAndFloatingPointControlA
   Spawn("Yields", 10, &KeepsItsState<2, false>);
   Spawn("Ticks", 20, &KeepsItsState<1, true>);
   const int savedErrno = errno;
-  const unsigned savedRounding = _MM_GET_ROUNDING_MODE();
-  uint16_t savedCw = 0;
-  asm volatile("fnstcw %0" : "=m"(savedCw));
+  const unsigned savedRounding = fp::Rounding();
+  const uint32_t savedOther = fp::OtherControl();
   EnterState(kFlowStates[0]);
   for (int i = 0; i < 40; ++i) {
     Yield();
@@ -407,8 +402,8 @@ TEST_F(Dispatcher, EveryFlowKeepsItsErrnoExceptionRecordAndFloatingPointControlA
   StopFlows = true;
   for (int i = 0; i < 40 && Stopped < 2; ++i) Yield();
   errno = savedErrno;
-  _MM_SET_ROUNDING_MODE(savedRounding);
-  asm volatile("fldcw %0" : : "m"(savedCw));
+  fp::SetRounding(savedRounding);
+  fp::SetOtherControl(savedOther);
   EXPECT_EQ(StateFaults, 0);
   EXPECT_GT(Rounds[1], 40);
   EXPECT_GT(Rounds[2], 40);
