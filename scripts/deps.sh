@@ -15,6 +15,13 @@ command -v python3 >/dev/null    || need+=(python3)  # the soak
 if [ "${QUORIN_BENCH_DEPS:-0}" = 1 ]; then
   [ -f /usr/include/boost/context/detail/fcontext.hpp ] || need+=(libboost-context-dev)
 fi
+# The cross build of the kernel for AArch64 and the emulator that runs its
+# tests (scripts/cross_test.sh), with GoogleTest's source to build for it.
+if [ "${QUORIN_CROSS_DEPS:-0}" = 1 ]; then
+  command -v aarch64-linux-gnu-g++ >/dev/null || need+=(g++-aarch64-linux-gnu)
+  command -v qemu-aarch64 >/dev/null        || need+=(qemu-user)
+  [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+fi
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo

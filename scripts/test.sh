@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit and end-to-end tests (CTest), then the
-# kernel, framework and application tests again under AddressSanitizer + UBSan,
-# then a one-minute soak of the sanitizer build. Each step prints its time.
+# kernel cross-built for AArch64 with its simulated-machine tests and a POSIX
+# smoke test under qemu-aarch64, then the kernel, framework and application
+# tests again under AddressSanitizer + UBSan, then a one-minute soak of the
+# sanitizer build. Each step prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -18,11 +20,13 @@ step() {  # step <name> <command...>: runs the command and prints its time
   echo "== $name: $((SECONDS - start)) s" >&2
 }
 
-step deps scripts/deps.sh
+step deps env QUORIN_CROSS_DEPS=1 scripts/deps.sh
 
 step configure cmake -S . -B build "${configure[@]}" >/dev/null
 step build cmake --build build -j "$jobs"
 step ctest ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+
+step cross-aarch64 scripts/cross_test.sh "$jobs"
 
 # The sanitizer build leaves out what it does not run (CMakeLists.txt).
 step asan-configure cmake -S . -B build-asan "${configure[@]}" -DQUORIN_SANITIZE=ON >/dev/null

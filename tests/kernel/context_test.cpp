@@ -43,6 +43,42 @@ void BodyB(void*) {
   QuorinSwitch(&SpB, SpA);
 }
 
+// Eight floating-point values live across a switch, weighted so that any
+// one lost or swapped changes the sum. Where the calling convention keeps
+// such values in callee-saved registers (d8-d15 on AArch64), the switch
+// must carry them: the other flow fills the same registers with its own.
+[[gnu::noinline]] double LiveAcrossSwitch(const volatile double* in, void** save, void* load) {
+  const double v0 = in[0] * 1.5, v1 = in[1] * 2.5, v2 = in[2] * 3.5, v3 = in[3] * 4.5;
+  const double v4 = in[4] * 5.5, v5 = in[5] * 6.5, v6 = in[6] * 7.5, v7 = in[7] * 8.5;
+  if (save != nullptr) QuorinSwitch(save, load);
+  return v0 + 2 * v1 + 3 * v2 + 4 * v3 + 5 * v4 + 6 * v5 + 7 * v6 + 8 * v7;
+}
+
+volatile double InC[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+volatile double InD[8] = {-11, -13, -17, -19, -23, -29, -31, -37};
+void* SpC = nullptr;
+void* SpD = nullptr;
+double SeenByC = 0;
+
+void BodyC(void*) {
+  SeenByC = LiveAcrossSwitch(InC, &SpC, SpD);
+  QuorinSwitch(&SpC, MainSp);
+}
+
+void BodyD(void*) {
+  LiveAcrossSwitch(InD, &SpD, SpC);  // never resumed
+}
+
+TEST(ContextSwitch, FloatingPointValuesLiveAcrossASwitchAreKept) {
+  TStack c, d;
+  ASSERT_TRUE(c.Allocate(StackBlockBytes(4096)));
+  ASSERT_TRUE(d.Allocate(StackBlockBytes(4096)));
+  SpC = LayStartFrame(c.Top(), &BodyC, nullptr);
+  SpD = LayStartFrame(d.Top(), &BodyD, nullptr);
+  QuorinSwitch(&MainSp, SpC);
+  EXPECT_EQ(SeenByC, LiveAcrossSwitch(InC, nullptr, nullptr));
+}
+
 TEST(ContextSwitch, ChainRunsInOrderOnAlignedStacksWithOwnFloatingPointControl) {
   TStack a, b;
   ASSERT_TRUE(a.Allocate(StackBlockBytes(4096)));

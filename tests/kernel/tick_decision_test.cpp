@@ -166,7 +166,13 @@ void YieldsInCallOnce() {
 }
 
 TEST(KernelContractsDeathTest, BrokenContractsStopWithAMessageNamingThem) {
+#if defined(QUORIN_TESTS_EMULATED)
+  // The thread-safe style runs the test program again, which a user-mode
+  // emulator cannot do unless the system hands it foreign programs.
+  GTEST_FLAG_SET(death_test_style, "fast");
+#else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
   EXPECT_DEATH(
       {
         TSimMachine m;
@@ -292,6 +298,33 @@ TEST_F(CodeMap, FramePointerRulesAndStackBoundsAreFollowed) {
   Stack[0] = 0x5020;
   for (int i = 1; i < 8; ++i) Stack[i] = 0x5020;
   EXPECT_EQ(Map.PlaceOf(At(0x5010)), TFlowPlace::Foreign);
+}
+
+// Where calls leave the return address in a link register: a leaf routine
+// at 0x8000 that never saved it, and one at 0x8100 that saved it 40 bytes
+// below a CFA 48 bytes above the stack pointer.
+TEST_F(CodeMap, ReturnAddressesInTheLinkRegisterOrAnyStackSlotAreFollowed) {
+  TFrameRule leaf{0x8000, 0x8100, false, 0, 0};
+  leaf.RaInLink = true;
+  TFrameRule saved{0x8100, 0x8200, false, 48, -48};
+  saved.RaSlot = -40;
+  Map.AddRules(&leaf, 1);
+  Map.AddRules(&saved, 1);
+  TInterruptedState s = At(0x8010);
+  s.Lr = 0x1234;
+  EXPECT_EQ(Map.PlaceOf(s), TFlowPlace::Safe);
+  s.Lr = 0x9123;
+  EXPECT_EQ(Map.PlaceOf(s), TFlowPlace::Foreign);
+  // A caller's link register was overwritten by its own call: the leaf
+  // reached as the caller of the routine at 0x5000 cannot be followed.
+  s = At(0x5010);
+  s.Lr = 0x1234;
+  Stack[0] = 0x8010;
+  EXPECT_EQ(Map.PlaceOf(s), TFlowPlace::Foreign);
+  Stack[1] = 0x1234;
+  EXPECT_EQ(Map.PlaceOf(At(0x8150)), TFlowPlace::Safe);
+  Stack[1] = 0x9123;
+  EXPECT_EQ(Map.PlaceOf(At(0x8150)), TFlowPlace::Foreign);
 }
 
 TEST_F(CodeMap, NonReentrantRoutineInOwnCodeIsNamed) {
