@@ -12,6 +12,7 @@
 #include "kernel/core/system_table.h"
 #include "kernel/core/trace_ring.h"
 #include "kernel/machine/machine.h"
+#include "kernel/machine/posix_arch.h"
 #include "kernel/message.h"
 #include "kernel/trace.h"
 
@@ -45,7 +46,7 @@ struct TRing {
 };
 TRing Ring;
 
-inline uint64_t Stamp() { return __builtin_ia32_rdtsc(); }
+inline uint64_t Stamp() { return posix_arch::CounterStamp(); }
 
 int64_t MonotonicNs() {
   timespec t{};

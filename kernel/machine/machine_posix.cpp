@@ -69,27 +69,18 @@ constexpr std::size_t kSignalScanBytes = 32 * 1024;
 uintptr_t ScanWords[kSignalScanBytes / sizeof(uintptr_t)];
 
 // Whether a signal frame the system laid for a handler stands within
-// kSignalScanBytes above sp: a word holding the restorer's address followed
-// by a context whose saved stack pointer lies above it and whose
-// floating-point state (if any) lies between the two.
+// kSignalScanBytes above sp (how a frame is told: posix_arch::SignalFrameAt).
 QUORIN_SWITCH_SECTION bool SignalFrameAbove(uintptr_t sp) {
-  if (SignalReturn == 0) return false;
+  if (posix_arch::kFrameHoldsRestorer && SignalReturn == 0) return false;
   iovec local{ScanWords, sizeof ScanWords};
   iovec remote{reinterpret_cast<void*>(sp), sizeof ScanWords};
   const long copied = syscall(SYS_process_vm_readv, long(getpid()), &local, 1L, &remote, 1L, 0L);
-  if (copied <= 0) return false;
-  constexpr std::size_t kWord = sizeof(uintptr_t);
-  constexpr std::size_t kRsp = (offsetof(ucontext_t, uc_mcontext) + REG_RSP * sizeof(greg_t)) / kWord + 1;
-  constexpr std::size_t kFp = (offsetof(ucontext_t, uc_mcontext) + offsetof(mcontext_t, fpregs)) / kWord + 1;
-  const std::size_t words = std::size_t(copied) / kWord;
-  for (std::size_t k = 0; k + kFp < words; ++k) {
-    if (ScanWords[k] != SignalReturn) continue;
-    const uintptr_t frame = sp + k * kWord;
-    const uintptr_t savedSp = ScanWords[k + kRsp];
-    const uintptr_t fpState = ScanWords[k + kFp];
-    if (savedSp > frame && savedSp - frame < 65536 && (fpState == 0 || (fpState > frame && fpState < savedSp)))
-      return true;
-  }
+  // A stack that cannot be read (the system lacks the call, as user-mode
+  // emulators do) is taken as a handler's: a switch never comes inside one.
+  if (copied <= 0) return true;
+  const std::size_t words = std::size_t(copied) / sizeof(uintptr_t);
+  for (std::size_t k = 0; k < words; k += posix_arch::kFrameStepWords)
+    if (posix_arch::SignalFrameAt(ScanWords, k, words, sp, SignalReturn)) return true;
   return false;
 }
 
@@ -179,9 +170,7 @@ const struct {
 uintptr_t BodyAt(TAnyRoutine f) {
   const auto* at = reinterpret_cast<const uint8_t*>(f);
   if (at == nullptr) return 0;
-  if (at[0] == 0xf3 && at[1] == 0x0f && at[2] == 0x1e && at[3] == 0xfa) at += 4;  // endbr64
-  if (at[0] == 0xf2) ++at;                                                         // bnd
-  return at[0] == 0xff && at[1] == 0x25 ? 0 : reinterpret_cast<uintptr_t>(f);
+  return posix_arch::JumpsThroughMemory(at) ? 0 : reinterpret_cast<uintptr_t>(f);
 }
 
 // The executable segments of the module that holds an address.
@@ -456,7 +445,7 @@ QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const siginfo_t* info, c
   if (!tick && info->si_value.sival_ptr != &RetryTimer_) return;
   TickSignalClosed = 1;
   if (FrameHook_ != nullptr)
-    FrameHook_(uintptr_t(static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]),
+    FrameHook_(uintptr_t(posix_arch::InterruptedSp(*static_cast<const ucontext_t*>(context))),
                __builtin_frame_address(0));
   // The timer's overrun: the expirations it could not signal while its last
   // signal was still pending (the program did not run meanwhile).

@@ -1,8 +1,10 @@
 #pragma once
 // What the POSIX machine needs of the processor it runs on, one header per
 // architecture: the interrupted flow's registers in a signal context, the
-// leading jump of a runtime routine's entry, and the two system calls the
-// tick's path and the processor clock make without the C library.
+// entry of a runtime routine (a leading jump, a jump through memory), how a
+// signal frame is told, a counter of the processor's own, and the two
+// system calls the tick's path and the processor clock make without the C
+// library.
 #include <ucontext.h>
 
 #include <csignal>

@@ -2,13 +2,14 @@
 // it is built for, with tolerances that hold under a user-mode emulator on a
 // loaded 2-core machine: processes, a hog pre-empted and punished, a
 // sleeper beside it, messages between two processes, the kernel clock
-// against the monotonic clock, and the tick's view of the runtime read from
-// this architecture's unwind tables.
+// against the monotonic clock, the tick's view of the runtime read from this
+// architecture's unwind tables, and its signal frames told from a stack.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,9 @@
 
 #include "kernel/kernel.h"
 #include "kernel/machine/machine_posix.h"
+#include "kernel/machine/posix_arch.h"
+#include "kernel/stack.h"
+#include "kernel/switch/context.h"
 
 namespace quorin::test {
 namespace {
@@ -164,6 +168,60 @@ TEST(PosixSmoke, TickAtTheEntryOfARuntimeRoutineFindsItsCaller) {
     }
   }
   dlclose(libc);
+}
+
+// A signal frame as this architecture's system lays it, told from the words
+// above a stack pointer: a handler raised on a stack of known extent looks
+// for the frame above its own, which must be the one holding the context it
+// was given; the flow's words before the signal hold none.
+constexpr std::size_t kScanStackBytes = 64 * 1024;
+uintptr_t Words[kScanStackBytes / sizeof(uintptr_t)];
+const std::byte* ScanTop = nullptr;
+uintptr_t Restorer = 0;
+uintptr_t FrameFound = 0;
+uintptr_t ContextGiven = 0;
+bool FrameBeforeSignal = true;
+void* MainSp = nullptr;
+void* FlowSp = nullptr;
+
+// The first frame found above sp, up to the stack's top; 0 when none is.
+uintptr_t FindFrame(uintptr_t sp) {
+  const std::size_t count = (reinterpret_cast<uintptr_t>(ScanTop) - sp) / sizeof(uintptr_t);
+  std::memcpy(Words, reinterpret_cast<const void*>(sp), count * sizeof(uintptr_t));
+  for (std::size_t k = 0; k < count; k += posix_arch::kFrameStepWords)
+    if (posix_arch::SignalFrameAt(Words, k, count, sp, Restorer)) return sp + k * sizeof(uintptr_t);
+  return 0;
+}
+
+void LooksForItsFrame(int, siginfo_t*, void* context) {
+  ContextGiven = reinterpret_cast<uintptr_t>(context);
+  FrameFound = FindFrame(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) & ~uintptr_t(15));
+}
+
+void RaisesOnItsStack(void*) {
+  FrameBeforeSignal = FindFrame(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) & ~uintptr_t(15)) != 0;
+  raise(SIGUSR2);
+  QuorinSwitch(&FlowSp, MainSp);
+}
+
+TEST(PosixSmoke, SignalFrameAboveAHandlerIsToldFromTheStack) {
+  struct sigaction look {}, previous{}, installed{};
+  look.sa_sigaction = &LooksForItsFrame;
+  look.sa_flags = SA_SIGINFO;
+  sigemptyset(&look.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR2, &look, &previous), 0);
+  sigaction(SIGUSR2, nullptr, &installed);
+  Restorer = reinterpret_cast<uintptr_t>(installed.sa_restorer);
+  TStack stack;
+  ASSERT_TRUE(stack.Allocate(kScanStackBytes));
+  ScanTop = stack.Top();
+  FlowSp = LayStartFrame(stack.Top(), &RaisesOnItsStack, nullptr);
+  QuorinSwitch(&MainSp, FlowSp);
+  sigaction(SIGUSR2, &previous, nullptr);
+  EXPECT_FALSE(FrameBeforeSignal);
+  ASSERT_NE(FrameFound, 0u);
+  EXPECT_LT(FrameFound, ContextGiven);
+  EXPECT_LE(ContextGiven - FrameFound, 128u) << "the frame found starts the one holding the handler's context";
 }
 
 }  // namespace
