@@ -17,6 +17,7 @@
 #include <ctime>
 #include <string>
 
+#include "kernel/core/dispatcher.h"
 #include "kernel/kernel.h"
 #include "kernel/machine/machine_posix.h"
 #include "kernel/machine/posix_arch.h"
@@ -144,7 +145,7 @@ TEST(PosixSmoke, HogSleeperAndMessagesRunTogetherOnTheKernelClock) {
 // the stack pointer, or in the link register), and the routine's rules,
 // read from the runtime's own unwind tables, must lead to the caller.
 TEST(PosixSmoke, TickAtTheEntryOfARuntimeRoutineFindsItsCaller) {
-  TPosixMachine& m = PosixMachine();
+  TPosixMachine& m = ThePosixMachine();
   m.Open();
   const TCodeMap& map = m.CodeMap();
   void* libc = dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
