@@ -168,9 +168,9 @@ const struct {
 // procedure linkage stub of a program linked without position
 // independence, whose routine lies elsewhere).
 uintptr_t BodyAt(TAnyRoutine f) {
-  const auto* at = reinterpret_cast<const uint8_t*>(f);
-  if (at == nullptr) return 0;
-  return posix_arch::JumpsThroughMemory(at) ? 0 : reinterpret_cast<uintptr_t>(f);
+  const auto at = reinterpret_cast<uintptr_t>(f);
+  if (at == 0) return 0;
+  return posix_arch::StubEnd(at) != 0 ? 0 : at;
 }
 
 // The executable segments of the module that holds an address.
@@ -199,26 +199,6 @@ TCodeRange ModuleTextOf(const void* address) {
   return q.Text;
 }
 
-// The end of a linkage stub at code ([endbr64] [bnd] jmp *slot(%rip)), 0
-// when code is none; StubTarget: where its slot sends it.
-const uint8_t* StubJump(uintptr_t code) {
-  const auto* at = reinterpret_cast<const uint8_t*>(code);
-  if (at[0] == 0xf3 && at[1] == 0x0f && at[2] == 0x1e && at[3] == 0xfa) at += 4;
-  if (at[0] == 0xf2) ++at;
-  return at[0] == 0xff && at[1] == 0x25 ? at : nullptr;
-}
-uintptr_t StubEnd(uintptr_t code) {
-  const uint8_t* jump = StubJump(code);
-  return jump != nullptr ? reinterpret_cast<uintptr_t>(jump) + 6 : 0;
-}
-const uint8_t* StubTarget(uintptr_t code) {
-  const uint8_t* jump = StubJump(code);
-  int32_t rel;
-  std::memcpy(&rel, jump + 2, sizeof rel);
-  const auto* slot = reinterpret_cast<const uint8_t* const*>(jump + 6 + rel);
-  return *slot;
-}
-
 // Adds the rules of the routine at code when its unwind table starts a
 // routine exactly there; returns them through rules/count.
 bool AddRoutineAt(TCodeMap& map, const uint8_t* code, TFrameRule* rules, int room, int& count) {
@@ -238,25 +218,17 @@ void AddReachedRoutines(TCodeMap& map, const TFrameRule* rules, int count, TCode
   const uintptr_t low = rules[0].Low;
   const uintptr_t high = rules[count - 1].High;
   TFrameRule reached[256];
-  for (uintptr_t at = low; at + 5 <= high; ++at) {
-    const auto* b = reinterpret_cast<const uint8_t*>(at);
-    int length = 0;
-    if (b[0] == 0xe8 || b[0] == 0xe9)
-      length = 5;  // call, jmp rel32
-    else if (b[0] == 0x0f && (b[1] & 0xf0) == 0x80 && at + 6 <= high)
-      length = 6;  // jcc rel32
-    if (length == 0) continue;
-    int32_t rel;
-    std::memcpy(&rel, b + length - 4, sizeof rel);
-    const uintptr_t target = at + uintptr_t(length) + uintptr_t(intptr_t(rel));
-    if (!text.Holds(target) || (target >= low && target < high) || map.RuleFor(target) != nullptr) continue;
+  for (uintptr_t at = low; at < high; at += posix_arch::kInstructionStep) {
+    const uintptr_t target = posix_arch::DirectBranchTarget(at, high);
+    if (target == 0 || !text.Holds(target) || (target >= low && target < high) || map.RuleFor(target) != nullptr)
+      continue;
     int n = 0;
-    if (const uintptr_t stubEnd = StubEnd(target); stubEnd != 0) {
+    if (const uintptr_t stubEnd = posix_arch::StubEnd(target); stubEnd != 0) {
       // A linkage stub: the stub itself keeps the caller's frame as it
       // found it, and the routine it jumps to is followed.
-      const TFrameRule stub{target, stubEnd, false, 8, 0};
+      const TFrameRule stub = posix_arch::StubRule(target, stubEnd);
       map.AddRules(&stub, 1);
-      const uint8_t* body = StubTarget(target);
+      const uint8_t* body = posix_arch::StubTarget(target);
       if (body != nullptr && text.Holds(reinterpret_cast<uintptr_t>(body)) &&
           map.RuleFor(reinterpret_cast<uintptr_t>(body)) == nullptr && AddRoutineAt(map, body, reached, 256, n))
         AddReachedRoutines(map, reached, n, text, depth - 1);

@@ -48,15 +48,62 @@ inline const uint8_t* LeadingJumpTarget(const uint8_t* code) {
   return at + words * 4;
 }
 
-// Whether the entry is a jump through memory (a procedure linkage stub of
-// a program linked without position independence: adrp x16, then a load of
-// x17 from x16's page and a branch to it).
-inline bool JumpsThroughMemory(const uint8_t* at) {
+inline uint32_t InstructionAt(uintptr_t at) {
+  uint32_t insn;
+  std::memcpy(&insn, reinterpret_cast<const void*>(at), sizeof insn);
+  return insn;
+}
+// The field of `bits` bits at `shift`, sign-extended.
+inline int64_t SignedField(uint32_t insn, int shift, int bits) {
+  return int64_t(uint64_t(insn >> shift) << (64 - bits)) >> (64 - bits);
+}
+
+// A linkage stub (a jump through memory: [bti c] adrp x16, page; ldr x17,
+// [x16, slot]; add x16, x16, slot; br x17): its end, 0 when code is none;
+// StubTarget: where its slot sends it; StubRule: the stub keeps the
+// caller's frame as it found it, the return address in the link register.
+inline uintptr_t StubStart(uintptr_t code) {
   constexpr uint32_t kBtiC = 0xd503245f;
-  uint32_t insn[2];
-  std::memcpy(insn, at, sizeof insn);
-  if (insn[0] == kBtiC) std::memcpy(insn, at + 4, sizeof insn);
-  return (insn[0] & 0x9f00001f) == 0x90000010 && (insn[1] & 0xffc003ff) == 0xf9400211;
+  const uintptr_t at = InstructionAt(code) == kBtiC ? code + 4 : code;
+  const bool stub = (InstructionAt(at) & 0x9f00001f) == 0x90000010 &&  // adrp x16
+                    (InstructionAt(at + 4) & 0xffc003ff) == 0xf9400211 &&  // ldr x17, [x16, #imm]
+                    InstructionAt(at + 12) == 0xd61f0220;                  // br x17
+  return stub ? at : 0;
+}
+inline uintptr_t StubEnd(uintptr_t code) {
+  const uintptr_t at = StubStart(code);
+  return at != 0 ? at + 16 : 0;
+}
+inline const uint8_t* StubTarget(uintptr_t code) {
+  const uintptr_t at = StubStart(code);
+  const uint32_t adrp = InstructionAt(at);
+  const int64_t pages = (SignedField(adrp, 5, 19) << 2) | ((adrp >> 29) & 3);
+  const uintptr_t page = (at & ~uintptr_t(0xfff)) + uintptr_t(pages << 12);
+  const uintptr_t slot = page + ((InstructionAt(at + 4) >> 10) & 0xfff) * 8;
+  return *reinterpret_cast<const uint8_t* const*>(slot);
+}
+inline TFrameRule StubRule(uintptr_t low, uintptr_t high) {
+  TFrameRule rule{low, high, false, 0, 0};
+  rule.RaInLink = true;
+  return rule;
+}
+
+// Instructions are words. The target of a direct branch (b, bl, b.cond,
+// cbz, cbnz, tbz, tbnz) encoded at `at` (below high); 0 when there is none.
+constexpr uintptr_t kInstructionStep = 4;
+inline uintptr_t DirectBranchTarget(uintptr_t at, uintptr_t high) {
+  if (at + 4 > high) return 0;
+  const uint32_t insn = InstructionAt(at);
+  int64_t words = 0;
+  if ((insn & 0x7c000000) == 0x14000000)
+    words = SignedField(insn, 0, 26);  // b, bl
+  else if ((insn & 0xff000010) == 0x54000000 || (insn & 0x7e000000) == 0x34000000)
+    words = SignedField(insn, 5, 19);  // b.cond; cbz, cbnz
+  else if ((insn & 0x7e000000) == 0x36000000)
+    words = SignedField(insn, 5, 14);  // tbz, tbnz
+  else
+    return 0;
+  return at + uintptr_t(words * 4);
 }
 
 // A signal frame the system lays for a handler starts, 16-byte aligned,

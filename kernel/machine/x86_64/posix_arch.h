@@ -39,12 +39,43 @@ inline const uint8_t* LeadingJumpTarget(const uint8_t* code) {
   return at + 5 + rel;
 }
 
-// Whether the entry is a jump through memory (a procedure linkage stub of
-// a program linked without position independence).
-inline bool JumpsThroughMemory(const uint8_t* at) {
-  if (at[0] == 0xf3 && at[1] == 0x0f && at[2] == 0x1e && at[3] == 0xfa) at += 4;  // endbr64
-  if (at[0] == 0xf2) ++at;                                                         // bnd
-  return at[0] == 0xff && at[1] == 0x25;
+// A linkage stub (a jump through memory: [endbr64] [bnd] jmp *slot(%rip)):
+// its end, 0 when code is none; StubTarget: where its slot sends it;
+// StubRule: the stub keeps the caller's frame as it found it.
+inline const uint8_t* StubJump(uintptr_t code) {
+  const auto* at = reinterpret_cast<const uint8_t*>(code);
+  if (at[0] == 0xf3 && at[1] == 0x0f && at[2] == 0x1e && at[3] == 0xfa) at += 4;
+  if (at[0] == 0xf2) ++at;
+  return at[0] == 0xff && at[1] == 0x25 ? at : nullptr;
+}
+inline uintptr_t StubEnd(uintptr_t code) {
+  const uint8_t* jump = StubJump(code);
+  return jump != nullptr ? reinterpret_cast<uintptr_t>(jump) + 6 : 0;
+}
+inline const uint8_t* StubTarget(uintptr_t code) {
+  const uint8_t* jump = StubJump(code);
+  int32_t rel;
+  std::memcpy(&rel, jump + 2, sizeof rel);
+  const auto* slot = reinterpret_cast<const uint8_t* const*>(jump + 6 + rel);
+  return *slot;
+}
+inline TFrameRule StubRule(uintptr_t low, uintptr_t high) { return TFrameRule{low, high, false, 8, 0}; }
+
+// Instructions may start at any byte. The target of a direct call or jump
+// (call, jmp or jcc with a 32-bit displacement) encoded at `at` and ending
+// by high; 0 when there is none.
+constexpr uintptr_t kInstructionStep = 1;
+inline uintptr_t DirectBranchTarget(uintptr_t at, uintptr_t high) {
+  const auto* b = reinterpret_cast<const uint8_t*>(at);
+  int length = 0;
+  if (at + 5 <= high && (b[0] == 0xe8 || b[0] == 0xe9))
+    length = 5;  // call, jmp rel32
+  else if (at + 6 <= high && b[0] == 0x0f && (b[1] & 0xf0) == 0x80)
+    length = 6;  // jcc rel32
+  if (length == 0) return 0;
+  int32_t rel;
+  std::memcpy(&rel, b + length - 4, sizeof rel);
+  return at + uintptr_t(length) + uintptr_t(intptr_t(rel));
 }
 
 // A signal frame the system lays for a handler starts with the restorer's
