@@ -109,7 +109,7 @@ class StartAndExit : public ::testing::Test {
     const int64_t sentNs = RealNowNs();
     EXPECT_TRUE(Session->SendKeys({"M-x"}));
     if (!after.empty()) {
-      std::this_thread::sleep_for(30ms);
+      std::this_thread::sleep_for(100ms);  // the program has read Alt-X by then, even on a loaded machine
       EXPECT_TRUE(Session->SendText(after));
     }
     const auto deadline = std::chrono::steady_clock::now() + 10s;
