@@ -183,10 +183,13 @@ TEST_F(PosixKernel, StackFreeChargesTheBodyNotTheTicksThatLandInIt) {
   ASSERT_NE(shallow->Stack.TickSp(), nullptr) << "no tick landed in the shallow spinner";
   ASSERT_NE(held->Stack.TickSp(), nullptr) << "no tick landed in the spinner with interrupts off";
   ASSERT_NE(deep->Stack.TickSp(), nullptr) << "no tick landed in the deep spinner";
+  // Charged with a tick's frames, either spinner would show 0. Spinning
+  // they use a few hundred bytes; a tick that lands in the yield's runtime
+  // calls (several times larger under the sanitizer) counts those too.
   EXPECT_EQ(StackFree(fresh), 608u);
-  EXPECT_GE(StackFree(shallow), 608u * 3 / 4);
+  EXPECT_GT(StackFree(shallow), 608u / 4);
   EXPECT_LT(StackFree(shallow), 608u);
-  EXPECT_GE(StackFree(held), 608u * 3 / 4);
+  EXPECT_GT(StackFree(held), 608u / 4);
   EXPECT_LE(StackFree(deep), 608u / 8);
 }
 
