@@ -96,10 +96,10 @@ TWander BareTimer(int hz) {
   timer_t timer{};
   timer_create(CLOCK_MONOTONIC, &event, &timer);
   const long periodNs = 1'000'000'000L / hz;
-  itimerspec spec{{0, periodNs}, {0, periodNs}};
+  itimerspec every{{0, periodNs}, {0, periodNs}};
   BareTicks = 0;
   const int64_t start = MonotonicUs();
-  timer_settime(timer, 0, &spec, nullptr);
+  timer_settime(timer, 0, &every, nullptr);
   const timespec tick{0, periodNs};
   const TWander w = Sample(
       start, [hz] { return double(BareTicks) * 1000.0 / hz; }, [&tick] { ppoll(nullptr, 0, &tick, nullptr); });
