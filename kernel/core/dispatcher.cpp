@@ -405,7 +405,7 @@ void DispatchNextEntry() {
 // entry, the entry's work is done here, with no indirect call and no second
 // look at contracts this code keeps itself; any other handler is called
 // through the vector, as the interrupt would. A switch to a flow to resume
-// is made by QuorinYieldSwitch (kernel/context_yield_x86_64.S), entered by a
+// is made by QuorinYieldSwitch (the architecture's context_yield.S), entered by a
 // tail jump so that the resumed flow goes back to its caller by a jump (see
 // there); the sanitizer's build uses the balanced switch, which tells the
 // sanitizer of the change of stacks. Every routine here ends in a tail

@@ -1,6 +1,6 @@
 #pragma once
 // The change of stacks under every switch but the common one of Yield (which
-// has its own, kernel/switch/context_yield_x86_64.S, doing the same work in
+// has its own, the architecture's context_yield.S, doing the same work in
 // its frame): errno and the C++ runtime's exception record carried per
 // context, the sanitizer told of every change of stack, and the stack a
 // dying process left released by the next context to run. Internal to the

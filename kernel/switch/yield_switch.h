@@ -1,5 +1,5 @@
 #pragma once
-// The C++ side of Yield's switch (kernel/context_yield_x86_64.S). Internal
+// The C++ side of Yield's switch (context_yield.S of each architecture). Internal
 // to the kernel (not installed).
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #if defined(__aarch64__)
 #include "kernel/switch/aarch64/yield_frame.h"
 #else
-#include "kernel/switch/yield_frame.h"
+#include "kernel/switch/x86_64/yield_frame.h"
 #endif
 
 namespace quorin::yield_switch {
@@ -56,7 +56,7 @@ extern "C" {
 void QuorinYieldSwitch(void** saveSp, void* loadSp, void* caught, uint64_t uncaughtAndErrno, uint64_t flags,
                        quorin::TMachine::TInterruptLine* line);
 // The end of a switch for a flow resumed in its yield frame by the switch
-// routine (context_switch_x86_64.S), interrupts still off: the tick
+// routine (context_switch.S), interrupts still off: the tick
 // signal's end of the switch, a dead process's stack released, errno and
 // the exception record put back, interrupts restored.
 void QuorinYieldResumed(quorin::yield_switch::TYieldKeep* keep);

@@ -1,5 +1,5 @@
 /* The frame a yield leaves on the stack of a flow that gives up the
-   processor (context_yield_x86_64.S), shared by the assembler and the C++
+   processor on x86-64 (context_yield.S), shared by the assembler and the C++
    side (yield_switch.h). Only preprocessor definitions here.
 
    From the saved stack position upward:

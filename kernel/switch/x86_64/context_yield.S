@@ -29,9 +29,9 @@
 
    Runs with interrupts off. In the section quorin_switch with the rest of
    the switch: a tick that lands here never switches. */
-#include "kernel/switch/context_frame.h"
-#include "kernel/switch/context_frame_switch.inc"
-#include "kernel/switch/yield_frame.h"
+#include "kernel/switch/x86_64/context_frame.h"
+#include "kernel/switch/x86_64/context_frame_switch.inc"
+#include "kernel/switch/x86_64/yield_frame.h"
 
         .section quorin_switch,"ax",@progbits
 

@@ -29,7 +29,7 @@
    MXCSR and x87 control word, zero elsewhere.
 
    %r9 is cleared on the way out: a yield frame's resume stub
-   (context_yield_x86_64.S) tells by it that this routine loaded the frame.
+   (context_yield.S) tells by it that this routine loaded the frame.
 
    Two endings exist: QuorinSwitchRet returns with ret, QuorinSwitchJmp pops
    the address and jumps to it. QuorinSwitch is the one the kernel uses
@@ -37,8 +37,8 @@
 
    Everything here sits in the section quorin_switch with the timer signal
    handler: a tick that lands in that range never switches. */
-#include "kernel/switch/context_frame.h"
-#include "kernel/switch/context_frame_switch.inc"
+#include "kernel/switch/x86_64/context_frame.h"
+#include "kernel/switch/x86_64/context_frame_switch.inc"
 
         .section quorin_switch,"ax",@progbits
 

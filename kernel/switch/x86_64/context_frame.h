@@ -1,5 +1,6 @@
-/* Byte offsets of the saved switch frame, shared by the switch routine
-   (context_switch_x86_64.S) and the C++ view of the frame (context.h). Only
+/* Byte offsets of the saved switch frame on x86-64, shared by the switch
+   routines (context_switch.S, context_yield.S) and the C++ view of the
+   frame (switch_frame.h). Only
    preprocessor definitions here: the assembler reads this file too. */
 #pragma once
 
