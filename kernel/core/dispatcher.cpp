@@ -314,7 +314,11 @@ void TimerTick() {
   if (SavedTimerHandler != nullptr) SavedTimerHandler();
   CountSleepTick(ticks);
   TicksThisSecond = int16_t(std::min<int32_t>(TicksThisSecond + int32_t(ticks), INT16_MAX));
-  switch (MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked())) {
+  TTickAnswer answer = MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked());
+  // Own code that foreign code called back is foreign: asked only of a tick
+  // that would switch away from it.
+  if (answer == TTickAnswer::Switch && !TickKeepsRunningFlow() && m.CalledFromForeign()) answer = TTickAnswer::Defer;
+  switch (answer) {
     case TTickAnswer::Switch: TickSwitch(false); return;
     case TTickAnswer::Refuse:
       // Ticks under the lock are not counted: nor is this one when giving
@@ -348,7 +352,9 @@ void TakeDueSwitch() {
 void RetryTick() {
   if (!SwitchDue) return;
   TMachine& m = Machine();
-  switch (MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked())) {
+  TTickAnswer answer = MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked());
+  if (answer == TTickAnswer::Switch && m.CalledFromForeign()) answer = TTickAnswer::Defer;
+  switch (answer) {
     case TTickAnswer::Switch: TickSwitch(DueTickCounted); return;
     case TTickAnswer::Defer:
     case TTickAnswer::Hold: m.ArmRetry(); return;

@@ -10,6 +10,7 @@
 #include "kernel/fatal.h"
 #include "kernel/load.h"
 #include "kernel/machine/machine.h"
+#include "kernel/machine/tick_decision.h"
 #include "kernel/message.h"
 #include "kernel/switch/switch.h"
 #include "kernel/system_table.h"
@@ -71,12 +72,29 @@ void SyncSecond() {
   TicksThisSecond = 0;
 }
 
+namespace {
+
+// Where the UI context entered the kernel: the frames of KernelInit's
+// callers are the program's frame around the kernel, not the UI context's
+// own calls, and the walk for callbacks stops there.
+uintptr_t MainFlowBase = 0;
+
+// The bottom of the running flow's stack (asked by the tick).
+QUORIN_SWITCH_SECTION uintptr_t RunningFlowBase() {
+  const TProcess* p = CurrentProcess;
+  return p != nullptr ? reinterpret_cast<uintptr_t>(p->Stack.Top()) : MainFlowBase;
+}
+
+}  // namespace
+
 void KernelInit(uint8_t mode, uint16_t hz) {
   if (Running) return;
   BindSwitchToThread();
   TMachine& m = Machine();
   m.Open();
   m.SetFaultLocator(&LocateStackFault);
+  MainFlowBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  m.SetFlowBaseFinder(&RunningFlowBase);
   m.SetTimerDivisor(kStandardDivisor);
   SwitchMode = mode <= smForce ? mode : smPseudo;
   SpeedFigure = CalibrateSpeed();

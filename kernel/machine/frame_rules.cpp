@@ -12,6 +12,12 @@
 #include "kernel/machine/posix_arch.h"
 #include "kernel/machine/tick_decision.h"
 
+// The readers a tick runs (FrameRuleAt) read only the unwind tables, and
+// run on the interrupted flow's stack under the handler's frames: built
+// without the address sanitizer's checks and red zones, so that they stay
+// as shallow as the rest of the tick.
+#define QUORIN_TICK_READER __attribute__((no_sanitize("address")))
+
 namespace quorin {
 
 namespace {
@@ -129,7 +135,7 @@ int FindModule(dl_phdr_info* info, std::size_t, void* data) {
 
 // The frame description entry covering address, through the sorted table of
 // .eh_frame_hdr; nullptr when there is none.
-const uint8_t* FindFde(const uint8_t* hdr, uintptr_t address) {
+QUORIN_TICK_READER const uint8_t* FindFde(const uint8_t* hdr, uintptr_t address) {
   TReader r(hdr, hdr + 16);
   const uint8_t version = r.U8();
   const uint8_t frameEnc = r.U8();
@@ -174,7 +180,7 @@ struct TCie {
   const uint8_t* End = nullptr;
 };
 
-bool ReadCie(const uint8_t* cie, TCie& out) {
+QUORIN_TICK_READER bool ReadCie(const uint8_t* cie, TCie& out) {
   const uint32_t length = *reinterpret_cast<const uint32_t*>(cie);
   if (length == 0 || length == 0xffffffffu) return false;
   TReader r(cie + 4, cie + 4 + length);
@@ -214,11 +220,20 @@ bool ReadCie(const uint8_t* cie, TCie& out) {
 class TRuleWriter {
  public:
   TRuleWriter(TFrameRule* out, int room) : Out(out), Room(room) {}
+  // Keeps only the rule in force at pc (written to out[0]).
+  TRuleWriter(TFrameRule* out, uintptr_t pc) : Out(out), Room(1), Want(pc), OneOnly(true) {}
   // The state s holds from low to high.
   void Emit(uintptr_t low, uintptr_t high, const TCfaState& s) {
     if (low >= high || !s.Valid || s.RaSigned) return;
     const TFrameRule rule{low, high, s.Reg == kRegFp, int32_t(s.Offset), int32_t(s.FpSlot), int32_t(s.RaSlot),
                           s.RaInLink};
+    if (OneOnly) {
+      if (Want >= low && Want < high) {
+        Out[0] = rule;
+        Count = 1;
+      }
+      return;
+    }
     if (Count > 0) {
       TFrameRule& last = Out[Count - 1];
       if (last.High == low && last.CfaFromFp == rule.CfaFromFp && last.CfaOffset == rule.CfaOffset &&
@@ -239,14 +254,16 @@ class TRuleWriter {
  private:
   TFrameRule* Out;
   int Room;
+  uintptr_t Want = 0;
+  bool OneOnly = false;
 };
 
 // Runs one call-frame program. loc advances through the routine; rules go to
 // w for the code from pcBegin on (the CIE's initial program has no
 // locations). False on an instruction the tick does not follow.
-bool RunProgram(TReader r, const TCie& cie, TCfaState& s, const TCfaState& initial, uintptr_t& loc, uintptr_t pcEnd,
+QUORIN_TICK_READER bool RunProgram(TReader r, const TCie& cie, TCfaState& s, const TCfaState& initial, uintptr_t& loc, uintptr_t pcEnd,
                 TRuleWriter* w) {
-  constexpr int kStackDepth = 8;
+  constexpr int kStackDepth = 4;
   TCfaState saved[kStackDepth];
   int depth = 0;
   auto advance = [&](uint64_t delta) {
@@ -370,36 +387,62 @@ bool RunProgram(TReader r, const TCie& cie, TCfaState& s, const TCfaState& initi
 
 }  // namespace
 
+namespace {
+
+// Runs the frame description entry for the routine at address of the
+// module whose header is hdr into w; false when it has none or one the tick
+// cannot follow.
+QUORIN_TICK_READER bool RunFdeFor(const uint8_t* hdr, uintptr_t address, TRuleWriter& w) {
+  const uint8_t* fde = FindFde(hdr, address);
+  if (fde == nullptr) return false;
+  const uint32_t length = *reinterpret_cast<const uint32_t*>(fde);
+  if (length == 0 || length == 0xffffffffu) return false;
+  TReader r(fde + 4, fde + 4 + length);
+  const uint8_t* idField = r.Where();
+  const uint32_t cieOffset = r.Fixed<uint32_t>();
+  if (cieOffset == 0) return false;  // a CIE, not an FDE
+  TCie cie;
+  if (!ReadCie(idField - cieOffset, cie)) return false;
+  const uintptr_t pcBegin = r.Pointer(cie.FdeEnc);
+  const uintptr_t pcRange = r.Pointer(cie.FdeEnc & 0x0f);
+  if (cie.Augmented) r.Skip(r.Uleb());
+  if (!r.Ok() || address < pcBegin || address >= pcBegin + pcRange) return false;
+
+  TCfaState s;
+  uintptr_t loc = pcBegin;
+  const TCfaState blank;
+  if (!RunProgram(TReader(cie.Program, cie.End), cie, s, blank, loc, pcBegin, nullptr)) return false;
+  const TCfaState initial = s;
+  loc = pcBegin;
+  if (!RunProgram(r, cie, s, initial, loc, pcBegin + pcRange, &w)) return false;
+  w.Emit(loc, pcBegin + pcRange, s);
+  return true;
+}
+
+}  // namespace
+
 int FrameRulesOf(const void* address, TFrameRule* out, int room) {
   TModuleQuery q;
   q.Address = reinterpret_cast<uintptr_t>(address);
   dl_iterate_phdr(&FindModule, &q);
   if (q.EhFrameHdr == nullptr) return 0;
-  const uint8_t* fde = FindFde(q.EhFrameHdr, q.Address);
-  if (fde == nullptr) return 0;
-  const uint32_t length = *reinterpret_cast<const uint32_t*>(fde);
-  if (length == 0 || length == 0xffffffffu) return 0;
-  TReader r(fde + 4, fde + 4 + length);
-  const uint8_t* idField = r.Where();
-  const uint32_t cieOffset = r.Fixed<uint32_t>();
-  if (cieOffset == 0) return 0;  // a CIE, not an FDE
-  TCie cie;
-  if (!ReadCie(idField - cieOffset, cie)) return 0;
-  const uintptr_t pcBegin = r.Pointer(cie.FdeEnc);
-  const uintptr_t pcRange = r.Pointer(cie.FdeEnc & 0x0f);
-  if (cie.Augmented) r.Skip(r.Uleb());
-  if (!r.Ok() || q.Address < pcBegin || q.Address >= pcBegin + pcRange) return 0;
-
-  TCfaState s;
-  uintptr_t loc = pcBegin;
-  const TCfaState blank;
-  if (!RunProgram(TReader(cie.Program, cie.End), cie, s, blank, loc, pcBegin, nullptr)) return 0;
-  const TCfaState initial = s;
-  loc = pcBegin;
   TRuleWriter w(out, room);
-  if (!RunProgram(r, cie, s, initial, loc, pcBegin + pcRange, &w)) return 0;
-  w.Emit(loc, pcBegin + pcRange, s);
+  if (!RunFdeFor(q.EhFrameHdr, q.Address, w)) return 0;
   return w.Full ? 0 : w.Count;
+}
+
+const uint8_t* UnwindTablesOf(const void* address) {
+  TModuleQuery q;
+  q.Address = reinterpret_cast<uintptr_t>(address);
+  dl_iterate_phdr(&FindModule, &q);
+  return q.EhFrameHdr;
+}
+
+// Reads only the module's tables: safe inside a tick.
+QUORIN_SWITCH_SECTION QUORIN_TICK_READER bool FrameRuleAt(const uint8_t* tables, uintptr_t pc, TFrameRule& out) {
+  if (tables == nullptr) return false;
+  TRuleWriter w(&out, pc);
+  return RunFdeFor(tables, pc, w) && w.Count == 1;
 }
 
 }  // namespace quorin

@@ -147,6 +147,17 @@ class TMachine {
   // lies between the two, on the running flow's stack.
   using TFrameHook = void (*)(uintptr_t sp, const void* handlerFrame);
   void SetFrameHook(TFrameHook h) { FrameHook_ = h; }
+  // Whether own code that the interrupt in progress stopped was called back
+  // by foreign code that may hold a lock: asked only when a tick or retry
+  // would switch. False outside an interrupt of the running flow (it called
+  // the kernel itself) and on machines that cannot tell.
+  virtual bool CalledFromForeign() { return false; }
+  // The bottom of the running flow's stack, for the walk behind
+  // CalledFromForeign: the kernel tells how to find it (its process's stack
+  // top, or where the UI context entered the kernel). Must be
+  // async-signal-safe.
+  using TFlowBaseFinder = uintptr_t (*)();
+  void SetFlowBaseFinder(TFlowBaseFinder finder) { FlowBase_ = finder; }
 
   // --- Interval timer channel 0. ---
   void SetTimerDivisor(uint16_t divisor);
@@ -226,6 +237,7 @@ class TMachine {
   void AdvanceBiosTick();
   void SetHeldBusy(uint16_t word) { HeldBusy_ = word; }
   TFaultLocator Locator_ = nullptr;
+  TFlowBaseFinder FlowBase_ = nullptr;
 
  protected:
   // Entry points of the interrupt path the machine runs before interrupts

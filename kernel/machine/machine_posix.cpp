@@ -125,7 +125,7 @@ int FindOwnText(dl_phdr_info* info, std::size_t, void* data) {
     text.High = std::max(text.High, uintptr_t(low + ph.p_memsz));
   }
   if ((q->First || text.Holds(q->Anchor)) && text.Low < text.High && !q->Map->OwnCode(text.Low))
-    q->Map->AddOwn(text);
+    q->Map->AddOwn(text, UnwindTablesOf(reinterpret_cast<const void*>(text.Low)));
   q->First = false;
   return 0;
 }
@@ -345,6 +345,7 @@ void TPosixMachine::Open() {
   struct sigaction installed {};
   sigaction(SignalNumber_, nullptr, &installed);
   SignalReturn = reinterpret_cast<uintptr_t>(installed.sa_restorer);
+  Code_.SetSignalReturn(SignalReturn);
   TimerSignalSet = uint64_t(1) << (SignalNumber_ - 1);
   sigset_t unblock;
   sigemptyset(&unblock);
@@ -422,11 +423,36 @@ QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const siginfo_t* info, c
   // The timer's overrun: the expirations it could not signal while its last
   // signal was still pending (the program did not run meanwhile).
   const uint32_t missed = info->si_overrun > 0 ? uint32_t(info->si_overrun) : 0u;
+  const void* outer = Interrupted_;
+  Interrupted_ = context;
   if (tick)
     TimerInterrupt(PlaceOf(context), missed);
   else
     RetryInterrupt(PlaceOf(context));
+  Interrupted_ = outer;
   TickSignalClosed = 0;
+}
+
+// The walk starts at the interrupted instruction when the signal context
+// in progress lies on this stack above the caller (the tick that runs is
+// this flow's). Anywhere else (a held tick delivered as own code turns
+// interrupts on, a switch lock given up) the flow called the kernel itself:
+// inside a callback it holds its caller's locks across whatever it asked
+// for, which no tick can mend, so the answer is no.
+QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) bool TPosixMachine::CalledFromForeign() {
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  // The halted UI context waits in the runtime at its own top level.
+  const auto halted = reinterpret_cast<uintptr_t>(HaltFrame_);
+  if (halted != 0 && here < halted && halted - here < uintptr_t(kHaltZone)) return false;
+  const auto* uc = static_cast<const ucontext_t*>(Interrupted_);
+  const auto at = reinterpret_cast<uintptr_t>(uc);
+  const uintptr_t base = FlowBase_ != nullptr ? FlowBase_() : 0;
+  if (uc == nullptr || at < here || at >= base) return false;
+  const TInterruptedState state = posix_arch::InterruptedState(*uc);
+  TInterruptedState own;
+  bool exact = true;
+  if (Code_.PlaceOf(state, &own, &exact) != TFlowPlace::Safe) return false;  // decided already
+  return Code_.CallersOf(own, exact, base) == TFlowPlace::Foreign;
 }
 
 // The system call itself, not the C library's wrapper, so that a tick that

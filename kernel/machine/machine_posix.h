@@ -94,6 +94,9 @@ class TPosixMachine final : public TMachine {
   void OnFault(const void* address, const void* sp);
   // Where a tick with this signal context found the flow.
   TFlowPlace PlaceOf(const void* context) const;
+  // A walk of the frames below the own code the tick in progress stopped:
+  // own code called back by foreign code is foreign.
+  bool CalledFromForeign() override;
   const TCodeMap& CodeMap() const { return Code_; }
   // Entry points of the code a tick runs before interrupts are off and
   // after they are on again; all must lie in the section quorin_switch.
@@ -118,6 +121,9 @@ class TPosixMachine final : public TMachine {
   TCodeMap Code_;
   // The stack position of a flow halted in Halt, nullptr when none is.
   const std::byte* volatile HaltFrame_ = nullptr;
+  // The signal context of the tick or retry in progress on the stack it
+  // interrupted (nullptr outside one).
+  const void* volatile Interrupted_ = nullptr;
   bool (*MouseProbe_)() = nullptr;
 };
 

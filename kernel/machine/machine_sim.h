@@ -32,6 +32,10 @@ class TSimMachine final : public TMachine {
   }
   void ArmRetry() override { RetryAsked_ = true; }
   bool RetryArmed() const { return RetryAsked_; }
+  // Whether the own code the next ticks and retries find was called back by
+  // foreign code (CalledFromForeign).
+  void SetCalledFromForeign(bool called) { Callback_ = called; }
+  bool CalledFromForeign() override { return Callback_; }
 
   // Real-time clock: the time of day and date it shows, and how far it
   // moves on at every time reading (so that waits for a clock change end).
@@ -110,6 +114,7 @@ class TSimMachine final : public TMachine {
   uint32_t Programs_ = 0;
   uint32_t Halts_ = 0;
   bool RetryAsked_ = false;
+  bool Callback_ = false;
 };
 
 }  // namespace quorin

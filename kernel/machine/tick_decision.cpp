@@ -29,13 +29,15 @@ QUORIN_SWITCH_SECTION TTickAnswer MayTickSwitch(TFlowPlace place, bool busyHeld,
 }
 
 void TCodeMap::Clear() {
+  for (TMemo& m : Memo) m = TMemo{};
   OwnCount = 0;
   Rules = 0;
   HandlerPath = {};
 }
 
-bool TCodeMap::AddOwn(TCodeRange r) {
+bool TCodeMap::AddOwn(TCodeRange r, const uint8_t* tables) {
   if (OwnCount == kMaxOwn) return false;
+  OwnTables[OwnCount] = tables;
   Own[OwnCount++] = r;
   return true;
 }
@@ -55,11 +57,13 @@ bool TCodeMap::AddRules(const TFrameRule* rules, int count) {
   return true;
 }
 
-QUORIN_SWITCH_SECTION bool TCodeMap::OwnCode(uintptr_t pc) const {
+QUORIN_SWITCH_SECTION int TCodeMap::OwnIndex(uintptr_t pc) const {
   for (int i = 0; i < OwnCount; ++i)
-    if (pc >= Own[i].Low && pc < Own[i].High) return true;
-  return false;
+    if (pc >= Own[i].Low && pc < Own[i].High) return i;
+  return -1;
 }
+
+QUORIN_SWITCH_SECTION bool TCodeMap::OwnCode(uintptr_t pc) const { return OwnIndex(pc) >= 0; }
 
 QUORIN_SWITCH_SECTION const TFrameRule* TCodeMap::RuleFor(uintptr_t pc) const {
   int low = 0;
@@ -75,9 +79,13 @@ QUORIN_SWITCH_SECTION const TFrameRule* TCodeMap::RuleFor(uintptr_t pc) const {
 }
 
 // The slots read belong to runtime frames, never to an instrumented one.
-QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) TFlowPlace TCodeMap::PlaceOf(const TInterruptedState& state) const {
+QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) TFlowPlace TCodeMap::PlaceOf(
+    const TInterruptedState& state, TInterruptedState* ownFrame, bool* exact) const {
   if (state.Pc >= HandlerPath.Low && state.Pc < HandlerPath.High) return TFlowPlace::Handler;
+  if (exact != nullptr) *exact = true;
+  if (ownFrame != nullptr) *ownFrame = state;
   if (OwnCode(state.Pc)) return TFlowPlace::Safe;
+  if (exact != nullptr) *exact = false;
   uintptr_t pc = state.Pc;
   uintptr_t sp = state.Sp;
   uintptr_t fp = state.Fp;
@@ -101,9 +109,73 @@ QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) TFlowPlace TCodeMa
     pc = rule->RaInLink ? state.Lr : *reinterpret_cast<const uintptr_t*>(slot);
     sp = cfa;
     if (pc >= HandlerPath.Low && pc < HandlerPath.High) return TFlowPlace::Handler;
-    if (OwnCode(pc)) return TFlowPlace::Safe;
+    if (OwnCode(pc)) {
+      if (ownFrame != nullptr) *ownFrame = TInterruptedState{pc, sp, fp};
+      return TFlowPlace::Safe;
+    }
   }
   return TFlowPlace::Foreign;
+}
+
+QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) bool TCodeMap::OwnRuleAt(int module, uintptr_t pc, TFrameRule& out) const {
+  TMemo& m = Memo[(pc ^ (pc >> 9)) % kMemoSize];
+  if (m.Pc != pc) {
+    m.Pc = pc;
+    m.Known = FrameRuleAt(OwnTables[module], pc, m.Rule);
+  }
+  out = m.Rule;
+  return m.Known;
+}
+
+// Own frames and the reentrant routines they called read alike; the walk
+// only ever reads the slots the rules give, each between own.Sp and base.
+QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) TFlowPlace TCodeMap::CallersOf(
+    const TInterruptedState& own, bool exact, uintptr_t base) const {
+  uintptr_t pc = own.Pc;
+  uintptr_t sp = own.Sp;
+  uintptr_t fp = own.Fp;
+  for (int frames = 0; frames < kMaxWalk; ++frames) {
+    // A return address may follow a call that ends its routine.
+    const uintptr_t at = exact ? pc : pc - 1;
+    TFrameRule found;
+    const TFrameRule* rule = RuleFor(at);
+    if (rule == nullptr) {
+      const int module = OwnIndex(at);
+      if (module < 0) return TFlowPlace::Foreign;  // called by foreign code
+      if (!OwnRuleAt(module, at, found)) return TFlowPlace::Safe;
+      rule = &found;
+    }
+    const uintptr_t cfa = (rule->CfaFromFp ? fp : sp) + uintptr_t(intptr_t(rule->CfaOffset));
+    if (cfa >= base) return TFlowPlace::Safe;  // the flow's own bottom
+    // Only the first routine's return address can still be in the link
+    // register; a frame that keeps it nowhere else cannot be followed.
+    const bool inLink = rule->RaInLink;
+    if (inLink && (frames != 0 || own.Lr == 0)) return TFlowPlace::Safe;
+    const uintptr_t slot = cfa + uintptr_t(intptr_t(rule->RaSlot));
+    if (!inLink && ((slot & 7) != 0 || slot < own.Sp || slot >= base)) return TFlowPlace::Safe;
+    if (rule->FpSlot != 0) {
+      const uintptr_t fpSlot = cfa + uintptr_t(intptr_t(rule->FpSlot));
+      if ((fpSlot & 7) != 0 || fpSlot < own.Sp || fpSlot >= base) return TFlowPlace::Safe;
+      fp = *reinterpret_cast<const uintptr_t*>(fpSlot);
+    }
+    pc = inLink ? own.Lr : *reinterpret_cast<const uintptr_t*>(slot);
+    sp = cfa;
+    exact = false;
+#if defined(__x86_64__)
+    if (pc == SignalReturn && SignalReturn != 0) {
+      // A signal frame: the context the handler interrupted lies above the
+      // return slot, and the walk goes on from its exact instruction.
+      const auto* regs = reinterpret_cast<const uintptr_t*>(cfa + kSignalRegsOffset);
+      if (cfa + kSignalRegsOffset + 8 * 17 > base) return TFlowPlace::Safe;
+      pc = regs[16];
+      sp = regs[15];
+      fp = regs[10];
+      if (sp < own.Sp) return TFlowPlace::Safe;
+      exact = true;  // the interrupted instruction is looked up as it stands
+    }
+#endif
+  }
+  return TFlowPlace::Safe;
 }
 
 const char* FirstOwnRoutine(const TCodeMap& map, const TNamedCode* routines, int count) {

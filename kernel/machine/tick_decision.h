@@ -83,12 +83,13 @@ struct TCodeRange {
 // Built once before the timer starts; read only by the tick.
 class TCodeMap {
  public:
-  static constexpr int kMaxOwn = 4;
+  static constexpr int kMaxOwn = 16;
   static constexpr int kMaxRules = 4096;
 
-  // Own code (the main executable's text, and the kernel's module when that
-  // is a shared library of its own).
-  bool AddOwn(TCodeRange r);
+  // Own code (the main executable's text, the kernel's module when that is
+  // a shared library of its own, and modules a program declared its own),
+  // with its module's unwind tables (nullptr: none).
+  bool AddOwn(TCodeRange r, const uint8_t* tables = nullptr);
   void SetHandlerPath(TCodeRange r) { HandlerPath = r; }
   // Rules for one reentrant routine, sorted by address within it.
   bool AddRules(const TFrameRule* rules, int count);
@@ -104,16 +105,55 @@ class TCodeMap {
   // caller that is not one: own code makes the place Safe. It reads the
   // interrupted stack only at the slots the rules give, each checked to lie
   // above the stack pointer and within kMaxStackRead bytes of it.
-  TFlowPlace PlaceOf(const TInterruptedState& state) const;
+  // When the place is Safe and ownFrame is given, it receives the state of
+  // the own frame reached (exact: the interrupted one itself).
+  TFlowPlace PlaceOf(const TInterruptedState& state, TInterruptedState* ownFrame = nullptr,
+                     bool* exact = nullptr) const;
   static constexpr uintptr_t kMaxStackRead = 16384;
   static constexpr int kMaxDepth = 4;
+
+  // Whether own code standing at own (exact: the interrupted instruction
+  // itself, else a return address) was called, through any number of own
+  // frames, by foreign code that is not a reentrant routine: Foreign then
+  // (a callback, whose caller may hold a lock or be halfway through a
+  // change), Safe otherwise. The walk follows each own frame by its
+  // module's unwind tables (or a rule given to AddRules) and each reentrant
+  // routine by its rules, reading the stack only between own.Sp and base;
+  // it ends Safe at a frame whose canonical frame address reaches base (the
+  // flow's own bottom), at an own frame the tables do not describe, and
+  // after kMaxWalk frames.
+  TFlowPlace CallersOf(const TInterruptedState& own, bool exact, uintptr_t base) const;
+  static constexpr int kMaxWalk = 64;
+  // The return address the system gives signal handlers: the walk goes on
+  // through a signal frame into the code the signal interrupted.
+  void SetSignalReturn(uintptr_t address) { SignalReturn = address; }
+  // Where a signal frame's saved general registers start, from its return
+  // slot's end (the context's flags, link and stack come first); the
+  // registers follow in the system's order (rbp the 11th, rsp the 16th,
+  // rip the 17th).
+  static constexpr uintptr_t kSignalRegsOffset = 40;
   // The rule for the code at pc; nullptr outside every reentrant routine.
   const TFrameRule* RuleFor(uintptr_t pc) const;
 
  private:
+  int OwnIndex(uintptr_t pc) const;
+  // The rule of own code at pc from its module's tables, remembered: the
+  // same few return addresses come back tick after tick. Only the tick
+  // reads and writes the memo, and it never runs twice at once.
+  bool OwnRuleAt(int module, uintptr_t pc, TFrameRule& out) const;
+  struct TMemo {
+    uintptr_t Pc = 0;
+    bool Known = false;
+    TFrameRule Rule;
+  };
+  static constexpr int kMemoSize = 256;
+  mutable TMemo Memo[kMemoSize];
+
   TCodeRange Own[kMaxOwn];
+  const uint8_t* OwnTables[kMaxOwn] = {};
   int OwnCount = 0;
   TCodeRange HandlerPath;
+  uintptr_t SignalReturn = 0;
   TFrameRule Rule[kMaxRules];
   int Rules = 0;
 };
@@ -123,6 +163,14 @@ class TCodeMap {
 // room), 0 when the routine's unwind information is missing or uses a form
 // the tick cannot follow. Not for signal handlers.
 int FrameRulesOf(const void* address, TFrameRule* out, int room);
+
+// The unwind tables (.eh_frame_hdr) of the module that holds address;
+// nullptr when it has none.
+const uint8_t* UnwindTablesOf(const void* address);
+// The frame rule in force at pc, read from a module's unwind tables: true
+// when the tables describe pc in a form the tick can follow. Reads memory
+// only, so a tick may call it.
+bool FrameRuleAt(const uint8_t* tables, uintptr_t pc, TFrameRule& out);
 
 struct TNamedCode {
   const char* Name;

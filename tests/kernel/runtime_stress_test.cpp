@@ -193,5 +193,105 @@ TEST(RuntimeStress, ProcessesHammeringTheRuntimeUnderFastTicksRunCleanlyAndLoseN
   std::printf("lines %lld, exceptions %lld\n", static_cast<long long>(lines), static_cast<long long>(Thrown.load()));
 }
 
+// Own code called back by foreign code that holds a lock: four writers
+// print numbered, self-checking lines to one stream whose write function is
+// the program's own (and slow, so that many ticks land in it while the
+// stream's lock is held), while a rotator moves them about every other tick.
+constexpr int kCookieWriters = 4;
+constexpr std::size_t kCookieBytes = 16 << 20;
+char CookieSink[kCookieBytes];
+std::size_t CookieUsed = 0;
+int64_t CookieWritten[kCookieWriters];
+volatile uint32_t CookieWork = 0;
+
+ssize_t CookieWrite(void*, const char* data, std::size_t size) {
+  const std::size_t room = kCookieBytes - CookieUsed;
+  const std::size_t n = size < room ? size : room;
+  for (std::size_t i = 0; i < n; ++i) {
+    CookieSink[CookieUsed + i] = data[i];
+    CookieWork = CookieWork * 31 + uint8_t(data[i]);  // own work on every byte
+  }
+  CookieUsed += n;
+  return ssize_t(size);  // what does not fit is dropped, and not checked
+}
+
+FILE* CookieStream = nullptr;
+
+void CookieWriter() {
+  const int writer = int(reinterpret_cast<intptr_t>(GetParam()));
+  for (int64_t n = 0; !Finish.load() && CookieUsed < kCookieBytes / 2; ++n) {
+    char body[48];
+    const int len = std::snprintf(body, sizeof body, "W%d L%09lld", writer, static_cast<long long>(n));
+    std::fprintf(CookieStream, "%s %08x\n", body, Checksum(body, std::size_t(len)));
+    CookieWritten[writer] = n + 1;
+  }
+  ++Ended;
+  CurrentProcess->Delete();
+}
+
+TEST(RuntimeStress, OwnCodeCalledBackByAStreamThatHoldsItsLockIsNeverSwitchedAwayFrom) {
+  UseMachine(PosixMachine());
+  CookieUsed = 0;
+  CookieStream = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, &CookieWrite, nullptr, nullptr});
+  ASSERT_NE(CookieStream, nullptr);
+  KernelInit(smForce, 1000);
+  Finish = false;
+  Ended = 0;
+  for (intptr_t w = 0; w < kCookieWriters; ++w) {
+    CookieWritten[w] = 0;
+    const std::string name = "Cookie # " + std::to_string(w);
+    ASSERT_EQ(StartProcess(NewProcess<TProcess>(name.c_str(), true, 100, 100, 0, BytesToParas(4096), &CookieWriter,
+                                                reinterpret_cast<void*>(w))),
+              krOk);
+  }
+  ASSERT_EQ(StartProcess(NewProcess<TProcess>("Rotator", true, 10, 100, 0, BytesToParas(4096), &Rotator, nullptr)),
+            krOk);
+  const int64_t start = MonotonicMs();
+  while (MonotonicMs() - start < 2000) {
+    KernelIdle();
+    KernelHalt(-1);
+  }
+  Finish = true;
+  while ((Ended.load() < kCookieWriters + 1 || SystemTable->Count() > 0) && MonotonicMs() - start < 7000) {
+    KernelIdle();
+    KernelHalt(-1);
+  }
+  KernelIdle();
+  KernelDone();
+  ASSERT_EQ(Ended.load(), kCookieWriters + 1);
+  std::fflush(CookieStream);
+  std::fclose(CookieStream);
+
+  int64_t next[kCookieWriters] = {};
+  int64_t lines = 0;
+  int64_t broken = 0;
+  std::size_t at = 0;
+  while (at < CookieUsed) {
+    const char* line = CookieSink + at;
+    const char* end = static_cast<const char*>(std::memchr(line, '\n', CookieUsed - at));
+    if (end == nullptr) break;  // the last, cut at the sink's end
+    at = std::size_t(end - CookieSink) + 1;
+    ++lines;
+    int writer = -1;
+    long long n = -1;
+    unsigned sum = 0;
+    const std::string text(line, std::size_t(end - line));
+    const std::size_t space = text.rfind(' ');
+    if (space == std::string::npos || std::sscanf(text.c_str(), "W%d L%lld", &writer, &n) != 2 ||
+        std::sscanf(text.c_str() + space, " %x", &sum) != 1 || writer < 0 || writer >= kCookieWriters ||
+        sum != Checksum(text.data(), space)) {
+      ++broken;
+      continue;
+    }
+    EXPECT_EQ(n, next[writer]) << "writer " << writer << ": a line lost or out of order";
+    next[writer] = n + 1;
+  }
+  EXPECT_EQ(broken, 0);
+  if (CookieUsed < kCookieBytes) {  // nothing dropped: every line arrived
+    for (int w = 0; w < kCookieWriters; ++w) EXPECT_EQ(next[w], CookieWritten[w]) << "writer " << w;
+  }
+  std::printf("lines %lld\n", static_cast<long long>(lines));
+}
+
 }  // namespace
 }  // namespace quorin::test

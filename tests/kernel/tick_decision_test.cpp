@@ -95,6 +95,21 @@ TEST_F(TickDecision, SwitchDueFromAForeignTickIsMadeByTheFirstRetryThatFindsSafe
   EXPECT_EQ(HogTimeLeft, hog->TimeLimit - 2) << "the foreign ticks counted once each, the retry not at all";
 }
 
+TEST_F(TickDecision, TickInOwnCodeThatForeignCodeCalledBackDefersItsSwitchLikeForeignCode) {
+  Start(smReal, 100);
+  Spawn("A", 1, &Marks);
+  Sim->SetCalledFromForeign(true);
+  Sim->Tick();
+  EXPECT_EQ(Trace, "") << "no switch inside the callback";
+  EXPECT_TRUE(SwitchDue);
+  EXPECT_TRUE(Sim->RetryArmed());
+  Sim->Retry();
+  EXPECT_EQ(Trace, "") << "still inside it";
+  Sim->SetCalledFromForeign(false);
+  Sim->Retry();
+  EXPECT_NE(Trace.find('A'), std::string::npos) << "the first retry out of it switches";
+}
+
 TEST_F(TickDecision, RetryInForeignCodeAsksForAnotherAndCountsNothing) {
   Start(smReal, 100);
   Spawn("A", 1, &Marks);
@@ -325,6 +340,35 @@ TEST_F(CodeMap, ReturnAddressesInTheLinkRegisterOrAnyStackSlotAreFollowed) {
   EXPECT_EQ(Map.PlaceOf(At(0x8150)), TFlowPlace::Safe);
   Stack[1] = 0x9123;
   EXPECT_EQ(Map.PlaceOf(At(0x8150)), TFlowPlace::Foreign);
+}
+
+TEST_F(CodeMap, OwnCodeCalledBackByForeignCodeIsForeignUpToTheFlowsBase) {
+  // Own frames at 0x1000 push one word (their return address 16 bytes above
+  // the stack pointer); the frameless routine at 0x5000 is reentrant. The
+  // walk starts at 0x1010 with the stack pointer at word 0; the flow's base
+  // is word 6.
+  const TFrameRule own{0x1000, 0x1100, false, 16, 0};
+  Map.AddRules(&own, 1);
+  const uintptr_t base = reinterpret_cast<uintptr_t>(&Stack[6]);
+  const struct {
+    const char* Name;
+    uintptr_t Words[6];
+    TFlowPlace Want;
+  } cases[] = {
+      {"own frames down to the base", {0, 0x1050, 0, 0x1060, 0, 0}, TFlowPlace::Safe},
+      {"a callback two frames up", {0, 0x1050, 0, 0x9123, 0, 0}, TFlowPlace::Foreign},
+      {"called straight from foreign code", {0, 0x9123, 0, 0, 0, 0}, TFlowPlace::Foreign},
+      {"below a reentrant routine", {0, 0x5008, 0x1040, 0, 0x1060, 0}, TFlowPlace::Safe},
+  };
+  for (const auto& c : cases) {
+    for (int i = 0; i < 6; ++i) Stack[i] = c.Words[i];
+    Stack[6] = 0x9999;  // at the base: never read
+    EXPECT_EQ(Map.CallersOf(At(0x1010), true, base), c.Want) << c.Name;
+  }
+  // A foreign return address at or beyond the base belongs to the program's
+  // frames around the kernel.
+  Stack[1] = 0x9123;
+  EXPECT_EQ(Map.CallersOf(At(0x1010), true, reinterpret_cast<uintptr_t>(&Stack[2])), TFlowPlace::Safe);
 }
 
 TEST_F(CodeMap, NonReentrantRoutineInOwnCodeIsNamed) {
