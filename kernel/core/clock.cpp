@@ -104,11 +104,6 @@ int16_t MsToTicks(int16_t ms) { return int16_t(int32_t(ms) * TimerHz / 1000); }
 // The product is formed in 64 bits: in 32 it overflows beyond 2147483 ticks.
 int32_t TicksToMs(int32_t ticks) { return TimerHz == 0 ? 0 : int32_t(int64_t(ticks) * 1000 / TimerHz); }
 
-int32_t NowMs() {
-  TInterruptsOff off;
-  return NowMsInterruptsOff();
-}
-
 int32_t GetStartTime() { return StartTimeOfDay; }
 
 void Sleep(int16_t ms) {

@@ -58,8 +58,8 @@ int64_t ReadClockStamp(TClockTime& time, uint32_t& microsecond);
 void RestoreDosClock();
 
 // NowMs for callers that have interrupts off already: the division made
-// once per change of what it is computed from. Kept with the dispatcher,
-// whose scan passes read it at every tick and Yield.
+// once per change of what it is computed from. Kept with the dispatcher
+// (and NowMs with it), whose scan passes read it at every tick and Yield.
 int32_t NowMsInterruptsOff();
 
 }  // namespace quorin

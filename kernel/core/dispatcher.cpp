@@ -122,6 +122,11 @@ void CountDelayTick() { CountSleepTick(); }
 
 int32_t NowMsInterruptsOff() { return ClockReading(); }
 
+int32_t NowMs() {
+  TInterruptsOff off;
+  return ClockReading();
+}
+
 namespace {
 
 void SwitchOn(TProcess* from, TChoice choice) {
