@@ -286,6 +286,15 @@ TMachine& PosixMachine();
 // interface layer, which knows the terminal: it installs a probe; without
 // one there is no mouse.
 void SetMouseProbe(bool (*probe)());
+// Declares the module (a shared library, such as a plugin loaded with
+// dlopen) that holds address part of the program's own code, as the
+// executable is: a tick that lands in its code may switch, and its frames
+// are followed when it calls back. Only for a module built against the
+// kernel whose code follows the rules for process code; call it after
+// dlopen and before the module's code runs, and do not unload the module
+// while the kernel runs. False when no loaded module holds address or the
+// machine keeps no more own modules.
+bool DeclareOwnModule(const void* address);
 
 // Interrupts off for the lifetime of the object; the previous state comes
 // back at its end.

@@ -288,6 +288,24 @@ TPosixMachine& ThePosixMachine() { return TheMachine(); }
 TMachine& PosixMachine() { return TheMachine(); }
 void SetMouseProbe(bool (*probe)()) { TheMachine().SetMouseProbe(probe); }
 
+bool DeclareOwnModule(const void* address) { return TheMachine().AddOwnModule(address); }
+
+bool TPosixMachine::AddOwnModule(const void* address) {
+  Open();
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  if (Code_.OwnCode(at)) return true;
+  // The tick reads the map: no tick while it grows.
+  const bool was = DisableInterrupts();
+  TOwnQuery q;
+  q.Anchor = at;
+  q.Map = &Code_;
+  q.First = false;
+  dl_iterate_phdr(&FindOwnText, &q);
+  const bool added = Code_.OwnCode(at);
+  RestoreInterrupts(was);
+  return added;
+}
+
 namespace {
 
 // At exit the timer stops: no tick may switch flows while the program's

@@ -94,6 +94,8 @@ class TPosixMachine final : public TMachine {
   void OnFault(const void* address, const void* sp);
   // Where a tick with this signal context found the flow.
   TFlowPlace PlaceOf(const void* context) const;
+  // Adds the module that holds address to own code (DeclareOwnModule).
+  bool AddOwnModule(const void* address);
   // A walk of the frames below the own code the tick in progress stopped:
   // own code called back by foreign code is foreign.
   bool CalledFromForeign() override;

@@ -708,6 +708,50 @@ TEST_F(PosixKernel, TwoProcessesRacingToAnInitialisationBothGetTheOneObject) {
   alarm(0);
 }
 
+// A hog looping in a plugin's code, 200 ms a call, beside a sleeper that
+// wakes every 100 ms and records how late.
+void (*volatile PluginLoop)(int) = nullptr;
+std::atomic<int> PluginSleeperWakes{0};
+std::atomic<int64_t> PluginWorstLateMs{0};
+
+void PluginHog() {
+  for (;;) PluginLoop(200);
+}
+
+void PluginSleeper() {
+  for (;;) {
+    const int64_t before = MonotonicMs();
+    Sleep(100);
+    PluginWorstLateMs = std::max(PluginWorstLateMs.load(), MonotonicMs() - before - 100);
+    ++PluginSleeperWakes;
+  }
+}
+
+TEST_F(PosixKernel, LoopInAPluginDeclaredOwnCodeIsPreemptedLikeTheExecutables) {
+  void* plugin = dlopen(QUORIN_TEST_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(plugin, nullptr) << dlerror();
+  PluginLoop = reinterpret_cast<void (*)(int)>(dlsym(plugin, "PluginSpin"));
+  ASSERT_NE(PluginLoop, nullptr);
+  EXPECT_FALSE(DeclareOwnModule(reinterpret_cast<const void*>(uintptr_t(0x10))));
+  ASSERT_TRUE(DeclareOwnModule(reinterpret_cast<const void*>(PluginLoop)));
+  KernelInit(smForce, 1000);
+  PluginSleeperWakes = 0;
+  PluginWorstLateMs = 0;
+  StartProcess(NewProcess<TProcess>("Sleeper", true, 10, 500, 0, BytesToParas(4096), &PluginSleeper, nullptr));
+  StartProcess(NewProcess<TProcess>("Plugin", true, 200, 500, 0, BytesToParas(4096), &PluginHog, nullptr));
+  const int64_t end = MonotonicMs() + 1500;
+  while (MonotonicMs() < end) {
+    KernelIdle();
+    KernelHalt(-1);
+  }
+  KernelDone();
+  std::printf("wake-ups %d, worst %lld ms late\n", PluginSleeperWakes.load(),
+              static_cast<long long>(PluginWorstLateMs.load()));
+  EXPECT_GE(PluginSleeperWakes.load(), 10);  // 14 on time
+  // Undeclared, the loop is foreign and the sleeper waits for its 200 ms call.
+  EXPECT_LE(PluginWorstLateMs.load(), 40);
+}
+
 TEST(StaticRuntime, ProgramWithTheCxxRuntimeLinkedInIsRefusedAtStart) {
   FILE* child = popen(QUORIN_STATIC_RUNTIME_PROGRAM " 2>&1", "r");
   ASSERT_NE(child, nullptr);
