@@ -128,9 +128,12 @@ TMessage* WaitReply(int32_t number, std::chrono::duration<Rep, Period> timeout, 
 }
 
 // --- SendMessage, inline up to a first attempt that succeeds; the rest
-// is out of line (detail::SendToProcess). ---
+// is out of line (detail::SendToProcess), and the whole call while the
+// schedule's trace records. ---
 
 [[gnu::always_inline]] inline KernelResult SendMessage(const char* target, int16_t timeoutMs, TMessage* message) {
+  if (detail::TraceRecording) [[unlikely]]
+    return detail::SendTraced(target, timeoutMs, message);
   // Read once: a flow is always itself when it runs.
   TProcess* const self = detail::CurrentProcess;
   const TSwitchLocked locked(self);
@@ -175,7 +178,7 @@ class TReceiving {
 
 [[gnu::always_inline]] inline TMessage* ReceiveMessage(const char* senderName, int16_t timeoutMs,
                                                    KernelResult& result) {
-  if ((senderName != nullptr && senderName[0] != '\0') || timeoutMs >= 0) [[unlikely]]
+  if ((senderName != nullptr && senderName[0] != '\0') || timeoutMs >= 0 || detail::TraceRecording) [[unlikely]]
     return detail::ReceiveNamedOrTimed(senderName, timeoutMs, result);
   // Read once: a flow is always itself when it runs.
   TProcess* const self = detail::CurrentProcess;

@@ -7,7 +7,9 @@
 //   - Yield with 2 processes yielding and 0, 14, 62 or 254 asleep against
 //     the same with none asleep;
 //   - a message round trip (send, receive, send back, receive, the message
-//     reused) against three Yield switches.
+//     reused) against three Yield switches;
+//   - Yield and the message round trip with the schedule's trace recording
+//     against the same with it off.
 // A pair is measured alternately, five runs of each side, and the medians
 // are reported with their ratio. The UI context drives every loop: it
 // yields, and the processes behind it take their turn before it runs again.
@@ -246,6 +248,29 @@ void BM_YieldWithSleepers(benchmark::State& state) {
 }
 BENCHMARK(BM_YieldWithSleepers)->Arg(2)->Arg(16)->Arg(64)->Arg(256)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The trace's ring: 2 MiB, overwritten many times over in each run, as a
+// long recording is.
+constexpr uint32_t kTraceEvents = 1 << 16;
+
+// loops() with the trace recording.
+double Traced(double (*loops)()) {
+  if (!KernelTraceStart(kTraceEvents)) FatalStop("Benchmark: no memory for the trace", "");
+  const double ns = loops();
+  KernelTraceRelease();
+  return ns;
+}
+
+// The two yielders' loop with the trace off and recording every switch.
+void BM_YieldTraceOnVsOff(benchmark::State& state) {
+  TKernelRun kernel;
+  StartYielders();
+  Settle();
+  for (auto _ : state)
+    ReportPair(state, "off_ns", 3, &YieldLoops, "on_ns", 3, [] { return Traced(&YieldLoops); });
+  state.SetLabel("per switch; ratio = Yield recording / Yield not recording");
+}
+BENCHMARK(BM_YieldTraceOnVsOff)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // --- The message round trip. The UI context yields to Ping, which sends
 // its one message to Pong and waits for it to come back; Pong takes it,
 // sends it back and waits again, so the turn passes to the UI context, and
@@ -300,6 +325,25 @@ void BM_MessageRoundTrip(benchmark::State& state) {
   Ball = nullptr;
 }
 BENCHMARK(BM_MessageRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double RoundTripLoops() { return LockedPairLoops("Ping", "Pong", "Y0", "Y1"); }
+
+void BM_MessageRoundTripTraceOnVsOff(benchmark::State& state) {
+  TKernelRun kernel;
+  TMessage ball(nullptr, 0, false);
+  Ball = &ball;
+  Start("Ping", 100, &Ping, 4);
+  Start("Pong", 101, &Pong, 4);
+  StartYielders();
+  Settle();
+  for (auto _ : state)
+    ReportPair(state, "off_ns", 1, &RoundTripLoops, "on_ns", 1, [] { return Traced(&RoundTripLoops); });
+  state.SetLabel("per round trip; ratio = recording / not recording");
+  DeleteProcess("Ping");
+  DeleteProcess("Pong");
+  Ball = nullptr;
+}
+BENCHMARK(BM_MessageRoundTripTraceOnVsOff)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorin

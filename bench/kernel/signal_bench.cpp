@@ -20,6 +20,8 @@
 // context running the loop changed across the gap: the busy process gave
 // the UI context its tick, or took the processor back) and one that
 // switched nothing are reported apart: kernel_switch_ns, kernel_stay_ns.
+// BM_TickTraceOnVsOff: the kernel's runs with the schedule's trace
+// recording against the same without.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -173,9 +175,10 @@ void SleepForever() {
   for (;;) Sleep(0);
 }
 
-TRun MeasureKernel(int hz, int processes) {
+TRun MeasureKernel(int hz, int processes, bool traced = false) {
   UseMachine(PosixMachine());
   KernelInit(smReal, uint16_t(hz));
+  if (traced && !KernelTraceStart(1 << 16)) FatalStop("Tick benchmark: no memory for the trace", "");
   ReadTicks = &ReadBiosTicks;
   for (int i = 1; i < processes; ++i) {
     char name[16];
@@ -187,6 +190,7 @@ TRun MeasureKernel(int hz, int processes) {
   if (SystemTable->Count() != processes) FatalStop("Tick benchmark: processes missing from the table", "");
   const TRun run = Measure();
   KernelDone();
+  KernelTraceRelease();
   return run;
 }
 
@@ -224,6 +228,30 @@ void BM_TickCost(benchmark::State& state) {
   }
 }
 
+// The kernel's runs as in BM_TickCost, not recording and recording,
+// alternating.
+void BM_TickTraceOnVsOff(benchmark::State& state) {
+  const int hz = int(state.range(0));
+  const int processes = int(state.range(1));
+  for (auto _ : state) {
+    std::array<TRun, kRuns> off, on;
+    for (int r = 0; r < kRuns; ++r) {
+      off[r] = MeasureKernel(hz, processes);
+      on[r] = MeasureKernel(hz, processes, true);
+    }
+    const double offStay = MedianOf(off, &TRun::MedianGapNs);
+    const double onStay = MedianOf(on, &TRun::MedianGapNs);
+    const double offSwitch = MedianOf(off, &TRun::MedianSwitchGapNs);
+    const double onSwitch = MedianOf(on, &TRun::MedianSwitchGapNs);
+    state.counters["off_stay_ns"] = offStay;
+    state.counters["on_stay_ns"] = onStay;
+    state.counters["stay_ratio"] = onStay / offStay;
+    state.counters["off_switch_ns"] = offSwitch;
+    state.counters["on_switch_ns"] = onSwitch;
+    state.counters["switch_ratio"] = onSwitch / offSwitch;
+  }
+}
+
 // A signal sent to the own thread and handled: the round trip alone.
 void BM_BareSignalRoundTrip(benchmark::State& state) {
   const int signal = SIGRTMIN + 7;
@@ -246,6 +274,12 @@ BENCHMARK(BM_TickCost)
     ->Args({1000, 16})
     ->Args({1000, 64})
     ->Args({1000, 256})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickTraceOnVsOff)
+    ->ArgNames({"hz", "processes"})
+    ->Args({1000, 2})
+    ->Args({1000, 16})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kernel/core/dispatcher.h"
+#include "kernel/core/trace_ring.h"
 #include "kernel/machine/machine.h"
 #include "kernel/system_table.h"
 
@@ -119,10 +120,13 @@ void SetPriority(const char* name, int16_t priority) {
   // Interrupts off from removal to re-insertion: the tick counts down the
   // delays of the entries it finds in the table.
   TInterruptsOff off;
+  const uint16_t old = p->Priority;
   SystemTable->AtDelete(SystemTable->IndexOf(p));
   p->Priority = uint16_t(priority);
   SystemTable->Insert(p);
   FollowCurrentProcess();
+  if (TraceRecording) [[unlikely]]
+    trace::Priority(*p, old, false);
 }
 
 void ChangePriority(const char* name, int16_t delta) {

@@ -6,6 +6,7 @@
 #include "kernel/core/clock.h"
 #include "kernel/core/load.h"
 #include "kernel/core/system_table.h"
+#include "kernel/core/trace_ring.h"
 #include "kernel/fatal.h"
 #include "kernel/machine/machine.h"
 #include "kernel/machine/tick_decision.h"
@@ -177,8 +178,11 @@ TRingSlot Ring;
 // run, the last place in the table. NextIndex is left at the process's old
 // index; the caller rescans or re-follows.
 void Punish(TProcess* p) {
+  const uint16_t old = p->Priority;
   p->TimeLeft = p->TimeLimit;
   p->Priority = kPunishedPriority;
+  if (TraceRecording) [[unlikely]]
+    trace::Priority(*p, old, true);
   p->Delay = int16_t(p->TimeLimit);
   --NextIndex;
   if (NextIndex < 0 || SystemTable->At(NextIndex) != p) Panic("NextIndex does not follow the current process");
@@ -197,6 +201,8 @@ namespace {
   p->TimeLeft = p->TimeLimit;
   p->LockCount = 0;
   p->SwitchLock = 0;
+  if (TraceRecording) [[unlikely]]
+    trace::Lifecycle(trace::TKind::Start, *p);
   return {TChoiceKind::Start, p};
 }
 
@@ -267,13 +273,13 @@ bool TickKeepsRunningFlow() {
 
 // Steps 6 to 10 of a tick that may switch: record the pass, count the tick
 // against the running process unless a deferred tick already did, rescan
-// from the top.
-void TickSwitch(bool counted) {
+// from the top. why: what made the switch, for the trace.
+void TickSwitch(bool counted, trace::TWhy why) {
   SwitchDue = false;
   DueTickCounted = false;
   TProcess* p = CurrentProcess;
   RecordScanPass(&ClockReading);
-  if (!counted) CountTick(p);
+  if (!counted && CountTick(p)) why = trace::TWhy::Punish;
   NextIndex = 0;
   TChoice choice;
   if (SliceCount == 0) {
@@ -283,6 +289,8 @@ void TickSwitch(bool counted) {
     choice = ChooseNext();
   }
   if (choice.Kind == TChoiceKind::None) SliceCount = SliceTicks;
+  if (TraceRecording) [[unlikely]]
+    trace::Switch(p, choice.Process, choice.Kind == TChoiceKind::Start, why);
   // The tick keeps the resume's contracts itself (interrupts off, p the
   // running process): it switches without the checks an outside caller
   // of the switch gets.
@@ -319,12 +327,16 @@ void TimerTick() {
   if (SavedTimerHandler != nullptr) SavedTimerHandler();
   CountSleepTick(ticks);
   TicksThisSecond = int16_t(std::min<int32_t>(TicksThisSecond + int32_t(ticks), INT16_MAX));
+  if (TraceRecording) [[unlikely]]
+    trace::SleepsRunOut(ticks);
   TTickAnswer answer = MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked());
   // Own code that foreign code called back is foreign: asked only of a tick
   // that would switch away from it.
   if (answer == TTickAnswer::Switch && !TickKeepsRunningFlow() && m.CalledFromForeign()) answer = TTickAnswer::Defer;
+  if (TraceRecording) [[unlikely]]
+    trace::Tick(uint8_t(answer), ticks);
   switch (answer) {
-    case TTickAnswer::Switch: TickSwitch(false); return;
+    case TTickAnswer::Switch: TickSwitch(false, trace::TWhy::Tick); return;
     case TTickAnswer::Refuse:
       // Ticks under the lock are not counted: nor is this one when giving
       // the lock up makes its switch.
@@ -333,7 +345,7 @@ void TimerTick() {
       return;
     case TTickAnswer::Defer:
       if (!m.BusyHeld() && TickKeepsRunningFlow()) {
-        TickSwitch(false);
+        TickSwitch(false, trace::TWhy::Tick);
         return;
       }
       // The flow keeps the processor only until it is safe to switch, and
@@ -351,7 +363,7 @@ void TimerTick() {
 void TakeDueSwitch() {
   if (!SwitchDue) return;
   if (MayTickSwitch(TFlowPlace::Safe, Machine().BusyHeld(), RunningFlowLocked()) == TTickAnswer::Switch)
-    TickSwitch(DueTickCounted);
+    TickSwitch(DueTickCounted, trace::TWhy::Unlock);
 }
 
 void RetryTick() {
@@ -360,7 +372,7 @@ void RetryTick() {
   TTickAnswer answer = MayTickSwitch(m.InterruptedPlace(), m.BusyHeld(), RunningFlowLocked());
   if (answer == TTickAnswer::Switch && m.CalledFromForeign()) answer = TTickAnswer::Defer;
   switch (answer) {
-    case TTickAnswer::Switch: TickSwitch(DueTickCounted); return;
+    case TTickAnswer::Switch: TickSwitch(DueTickCounted, trace::TWhy::Deferred); return;
     case TTickAnswer::Defer:
     case TTickAnswer::Hold: m.ArmRetry(); return;
     case TTickAnswer::Refuse: return;  // giving the lock up makes the switch
@@ -401,6 +413,8 @@ namespace {
 // checks every contract of its caller.
 void YieldEntry() {
   const TChoice choice = YieldChoice(Machine());
+  if (TraceRecording) [[unlikely]]
+    trace::YieldSwitch(CurrentProcess, choice.Process, choice.Kind == TChoiceKind::Start);
   SwitchOn(CurrentProcess, choice);
 }
 
@@ -409,6 +423,8 @@ void DispatchNextEntry() {
   DueTickCounted = false;
   const TChoice choice = ChooseNext();
   if (choice.Kind == TChoiceKind::None) SliceCount = SliceTicks;
+  if (TraceRecording) [[unlikely]]
+    trace::EndedSwitch(choice.Process, choice.Kind == TChoiceKind::Start);
   SwitchContext(nullptr, true, choice.Process, choice.Kind == TChoiceKind::Start);
 }
 
@@ -473,7 +489,8 @@ using yield_switch::TYieldKeep;
 }
 
 // Every case of the yield with interrupts just turned off (was: before):
-// a replaced vector, a tick to poll, the UI context, a table to rebuild.
+// a replaced vector, a tick to poll, the UI context, a table to rebuild,
+// the trace recording.
 [[gnu::noinline]] void YieldFromAnyCase(TMachine& m, bool was) {
   // The flow holds the guard of an initialisation: the next flow to reach
   // it would wait for ever on its own thread, or abort.
@@ -486,7 +503,10 @@ using yield_switch::TYieldKeep;
     m.RestoreInterrupts(was);
     return;
   }
-  return YieldTo(m, was, YieldChoice(m));
+  const TChoice choice = YieldChoice(m);
+  if (TraceRecording) [[unlikely]]
+    trace::YieldSwitch(CurrentProcess, choice.Process, choice.Kind == TChoiceKind::Start);
+  return YieldTo(m, was, choice);
 }
 
 // The same from the yield's first step.
@@ -499,8 +519,8 @@ using yield_switch::TYieldKeep;
 
 // The common case inline: no tick fell since the last poll, the choosable
 // set is up to date (and for the UI context, whose yield records a scan
-// pass, the clock's reading is cached). It calls nothing before its tail
-// jump, so it saves no registers.
+// pass, the clock's reading is cached), the trace is not recording. It
+// calls nothing before its tail jump, so it saves no registers.
 void Yield() {
   if (detail::ActiveMachine == nullptr) [[unlikely]]
     return YieldFromAnyCase();
@@ -509,7 +529,7 @@ void Yield() {
   TProcess* const p = CurrentProcess;
   TSystemTable* const table = SystemTable;
   if (m.GetVector(TVector::Yield) != &YieldEntry || uint8_t(m.BiosTicks()) != LastTickByte || table == nullptr ||
-      RunSetStale || detail::OnceDepth != 0 || (p == nullptr && !ReadingFresh())) [[unlikely]]
+      RunSetStale || detail::OnceDepth != 0 || (p == nullptr && !ReadingFresh()) || TraceRecording) [[unlikely]]
     return YieldFromAnyCase(m, was);
   StartYieldTurn(p, [] { return NowCache.Now; });
   // Choose's steps, on a set known to be up to date (nothing changes it
@@ -554,6 +574,10 @@ void PollTick() {
     ChargeTicks(uint8_t(now - LastTickByte));
     CountSleepTick();
     ++TicksThisSecond;
+    if (TraceRecording) [[unlikely]] {
+      trace::SleepsRunOut(1);
+      trace::Tick(trace::kPolled, 1);
+    }
   }
   TrackSecond();
   LastTickByte = uint8_t(Machine().BiosTicks());

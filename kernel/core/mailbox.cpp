@@ -8,6 +8,7 @@
 #include "kernel/clock.h"
 #include "kernel/core/control.h"
 #include "kernel/core/dispatcher.h"
+#include "kernel/core/trace_ring.h"
 #include "kernel/system_table.h"
 
 namespace quorin {
@@ -164,12 +165,24 @@ TMessage* TakeFromOwnBox(int16_t timeoutMs, KernelResult& result, const Take& ta
   const TSwitchLocked locked(self);
   if (self == nullptr || self->MailBox == nullptr) {
     result = krBoxNotExist;
+    if (TraceRecording) [[unlikely]]
+      trace::Receive(self, nullptr, result);
     return nullptr;
   }
   TMessage* m = take(*self->MailBox);
   if (m == nullptr) m = WaitToTake(*self, timeoutMs, take);
   result = m != nullptr ? krOk : krBoxEmpty;
+  if (TraceRecording) [[unlikely]]
+    trace::Receive(self, m, result);
   return m;
+}
+
+// The Id of the process that owns box, for the trace; 0 when none does.
+uint32_t OwnerOf(const TMailBox& box) {
+  if (SystemTable != nullptr)
+    for (int16_t i = 0; i < SystemTable->Count(); ++i)
+      if (SystemTable->At(i)->MailBox == &box) return SystemTable->At(i)->Id;
+  return 0;
 }
 
 }  // namespace
@@ -177,6 +190,12 @@ TMessage* TakeFromOwnBox(int16_t timeoutMs, KernelResult& result, const Take& ta
 KernelResult PutMessage(TMessage* message, TMailBox& box) {
   if (message == nullptr) return krOk;
   TSwitchLocked locked;
+  if (TraceRecording) [[unlikely]] {
+    const int32_t number = message->Number;
+    const KernelResult result = PutLocked(message, box);
+    trace::Send(CurrentProcess, OwnerOf(box), number, result);
+    return result;
+  }
   return PutLocked(message, box);
 }
 
@@ -193,6 +212,19 @@ KernelResult detail::SendToProcess(TProcess* self, TProcess* to, int16_t timeout
   if (self != nullptr && self->OutMessage != nullptr) DropAbandoned(*self, message);
   const KernelResult result = PutLocked(message, *box);
   return result == krOk ? result : WaitToPut(to, timeoutMs, message, result);
+}
+
+KernelResult detail::SendTraced(const char* target, int16_t timeoutMs, TMessage* message) {
+  TProcess* const self = CurrentProcess;
+  const TSwitchLocked locked(self);
+  TProcess* const to = target == nullptr || target[0] == '\0' ? self : ResolveNamedBy(self, target);
+  // Read before the send: afterwards the message is the receiver's, and
+  // the target may be gone.
+  const int32_t number = message != nullptr ? message->Number : 0;
+  const uint32_t toId = to != nullptr ? to->Id : 0;
+  const KernelResult result = to != nullptr ? SendToProcess(self, to, timeoutMs, message) : krProcessNotFound;
+  if (TraceRecording) trace::Send(self, toId, number, result);
+  return result;
 }
 
 TMessage* detail::ReceiveNamedOrTimed(const char* senderName, int16_t timeoutMs, KernelResult& result) {

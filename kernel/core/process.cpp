@@ -6,6 +6,7 @@
 #include "kernel/clock.h"
 #include "kernel/core/dispatcher.h"
 #include "kernel/core/system_table.h"
+#include "kernel/core/trace_ring.h"
 #include "kernel/machine/machine.h"
 #include "kernel/mailbox.h"
 #include "kernel/message.h"
@@ -106,18 +107,28 @@ void TProcess::Suspend(int16_t ms) {
   Delay = ms > 0 ? MsToTicks(ms) : int16_t(-1);
   if (Delay == 0) Delay = 1;
   TimeLeft = TimeLimit;
+  if (TraceRecording) [[unlikely]]
+    trace::Sleep(*this);
   if (Current()) Yield();
 }
 
-void TProcess::Resume() { Delay = 0; }
+void TProcess::Resume() {
+  if (TraceRecording && Delay != 0) [[unlikely]]
+    trace::Resumed(*this);
+  Delay = 0;
+}
 
 void TProcess::Stop() {
   State = psPassive;
+  if (TraceRecording) [[unlikely]]
+    trace::Lifecycle(trace::TKind::Stop, *this);
   if (Current()) Yield();
 }
 
 void TProcess::Restart() {
   State = psRestart;
+  if (TraceRecording) [[unlikely]]
+    trace::Lifecycle(trace::TKind::Restart, *this);
   if (Current()) Yield();
 }
 
@@ -126,6 +137,8 @@ void TProcess::Delete() {
   // the current process once its record is gone.
   const bool was = Machine().DisableInterrupts();
   const bool current = Current();
+  if (TraceRecording) [[unlikely]]
+    trace::Lifecycle(trace::TKind::Delete, *this);
   if (SystemTable != nullptr) SystemTable->AtDelete(SystemTable->IndexOf(this));
   delete this;
   if (current) {
@@ -149,6 +162,8 @@ KernelResult StartProcess(TProcess* p) {
   TInterruptsOff off;
   SystemTable->Insert(p);
   FollowCurrentProcess();
+  if (TraceRecording) [[unlikely]]
+    trace::Name(*p);
   return krOk;
 }
 

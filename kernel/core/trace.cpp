@@ -18,7 +18,7 @@
 
 namespace quorin {
 
-bool TraceRecording = false;
+bool detail::TraceRecording = false;
 
 namespace trace {
 
@@ -118,16 +118,22 @@ void EndedSwitch(const TProcess* to, bool start) {
   Ring.Dying = kUiContextFlow;
 }
 
-void Tick(uint8_t answer) {
-  // A sleep runs out at the tick that brings DelayClock to its count.
-  if (SystemTable != nullptr) {
-    const uint32_t now = DelayClock;
-    for (int16_t i = 0; i < SystemTable->Count(); ++i) {
-      const TProcess* p = SystemTable->At(i);
-      if (p->Delay.CountingDown() && p->Delay.WakeCount() == now) Record(TKind::Wake, 0, 0, p->Id, 0, 0);
-    }
+void SleepsRunOut(uint32_t ticks) {
+  // A sleep runs out at the tick that brings DelayClock to its count: this
+  // one moved it on by ticks. The count of such a tick marks the choosable
+  // set out of date (or it was out of date already, since the sleep was
+  // set): otherwise no sleep runs out now and the table need not be looked
+  // through.
+  if (!RunSetStale || SystemTable == nullptr) return;
+  const uint32_t now = DelayClock;
+  for (int16_t i = 0; i < SystemTable->Count(); ++i) {
+    const TProcess* p = SystemTable->At(i);
+    if (p->Delay.CountingDown() && now - p->Delay.WakeCount() < ticks) Record(TKind::Wake, 0, 0, p->Id, 0, 0);
   }
-  Record(TKind::Tick, answer, 0, FlowOf(CurrentProcess), 0, 0);
+}
+
+void Tick(uint8_t answer, uint32_t ticks) {
+  Record(TKind::Tick, answer, 0, FlowOf(CurrentProcess), 0, int32_t(ticks));
 }
 
 void Sleep(const TProcess& p) {
@@ -137,8 +143,8 @@ void Sleep(const TProcess& p) {
 
 void Resumed(const TProcess& p) { Record(TKind::Wake, 1, 0, p.Id, 0, 0); }
 
-void Send(const TProcess* from, const TProcess* to, int32_t number, KernelResult result) {
-  Record(TKind::Send, 0, uint16_t(result), FlowOf(from), to != nullptr ? to->Id : 0, number);
+void Send(const TProcess* from, uint32_t to, int32_t number, KernelResult result) {
+  Record(TKind::Send, 0, uint16_t(result), FlowOf(from), to, number);
 }
 
 void Receive(const TProcess* self, const TMessage* message, KernelResult result) {

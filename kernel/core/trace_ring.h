@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/detail/inline_state.h"
 #include "kernel/process.h"
 #include "kernel/result.h"
 
@@ -17,14 +18,14 @@ namespace quorin {
 
 class TMessage;
 
-// True while the trace records.
-extern bool TraceRecording;
+// True while the trace records (declared for the inline message calls).
+using detail::TraceRecording;
 
 namespace trace {
 
 enum class TKind : uint8_t {
   Switch,    // Flow: from, Other: to, Detail: TWhy, Extra: 1 when `to` starts at its entry
-  Tick,      // Flow: the flow it landed in, Detail: TTickAnswer, or kPolled
+  Tick,      // Flow: the flow it landed in, Detail: TTickAnswer, or kPolled, Value: ticks it stands for
   Sleep,     // Flow: the sleeper, Value: ticks (-1: until resumed), Other: DelayClock count of waking
   Wake,      // Flow: the sleeper, Detail: 0 its sleep ran out, 1 it was resumed
   Send,      // Flow: sender, Other: receiver (0: none found), Value: number, Extra: KernelResult
@@ -74,12 +75,17 @@ void YieldSwitch(const TProcess* from, const TProcess* to, bool start);
 // The switch away from a process that deleted itself (the Delete hook
 // named it).
 void EndedSwitch(const TProcess* to, bool start);
-// A tick: first the sleeps that ran out at it, then its answer, in the
-// flow it landed in.
-void Tick(uint8_t answer);
+// The sleeps that ran out at a tick standing for `ticks` ticks (it and
+// those the timer missed), called as soon as it has counted them, before
+// anything looks at the choosable set.
+void SleepsRunOut(uint32_t ticks);
+// The tick's answer, in the flow it landed in.
+void Tick(uint8_t answer, uint32_t ticks);
 void Sleep(const TProcess& p);
 void Resumed(const TProcess& p);
-void Send(const TProcess* from, const TProcess* to, int32_t number, KernelResult result);
+// to: the receiver's Id, 0 when none was found (the record may be gone by
+// the end of the call).
+void Send(const TProcess* from, uint32_t to, int32_t number, KernelResult result);
 void Receive(const TProcess* self, const TMessage* message, KernelResult result);
 void Lifecycle(TKind kind, const TProcess& p);
 void Priority(const TProcess& p, uint16_t old, bool punished);

@@ -173,6 +173,9 @@ class TWriter {
     Head("i", name, e.Flow, at);
     J.Raw(",\"s\":\"t\",\"args\":{\"ms\":").Int(e.ClockMs);
     switch (e.Kind) {
+      case TKind::Tick:
+        if (e.Value > 1) J.Raw(",\"ticks\":").Int(e.Value);  // the timer missed some
+        break;
       case TKind::Sleep: J.Raw(",\"ticks\":").Int(e.Value); break;
       case TKind::Wake: J.Raw(",\"by\":").Str(e.Detail != 0 ? "resume" : "delay"); break;
       case TKind::Send:

@@ -50,5 +50,11 @@ KernelResult SendToProcess(TProcess* self, TProcess* to, int16_t timeoutMs, TMes
 // ReceiveMessage from the named sender, or with a time-out.
 TMessage* ReceiveNamedOrTimed(const char* senderName, int16_t timeoutMs, KernelResult& result);
 
+// The schedule's trace records (kernel/trace.h): the inline message calls
+// then take their out-of-line course, which records them.
+extern bool TraceRecording;
+// SendMessage, recorded in the trace.
+KernelResult SendTraced(const char* target, int16_t timeoutMs, TMessage* message);
+
 }  // namespace detail
 }  // namespace quorin

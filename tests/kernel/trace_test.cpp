@@ -1,4 +1,5 @@
-// The schedule's trace on the simulated machine: what the ring keeps.
+// The schedule's trace on the simulated machine: what the ring keeps, and a
+// scripted run whose every event is known in advance.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -122,6 +123,104 @@ TEST_F(Trace, StoppedTraceRecordsNothingMoreAndAFreshStartDropsWhatWasRecorded) 
   ASSERT_TRUE(KernelTraceStart(16));
   EXPECT_EQ(Taken().Events.size(), 0u);
   EXPECT_EQ(KernelTraceCounts().Recorded, 0u);
+}
+
+void Sleeper() {
+  for (;;) Sleep(100);  // two ticks at 20 Hz
+}
+
+void Hog() {
+  for (;;) Sim->Tick();
+}
+
+void Receiver() {
+  for (;;) {
+    KernelResult result;
+    TMessage* m = ReceiveMessage("", -1, result);
+    ReleaseMessage(m);
+  }
+}
+
+// At 20 Hz: 50 ms a tick, a time limit of 100 ms is 2 ticks.
+TEST_F(Trace, ScriptedRunGivesExactlyTheExpectedEvents) {
+  Start(smReal, 20);
+  ASSERT_TRUE(KernelTraceStart(256));
+  TProcess* r = NewProcess<TProcess>("R", true, 50, 100, 4, BytesToParas(4096), &Receiver, nullptr);
+  ASSERT_EQ(StartProcess(r), krOk);
+  Spawn("S", 100, &Sleeper);
+  Spawn("E", 300, &EndsAtOnce);
+  Sim->Tick();  // R waits, S sleeps, E ends
+  Sim->TickAt(TFlowPlace::Handler);
+  EXPECT_EQ(SendMessage("R", 0, NewTextMessage("m")), krOk);
+  TMessage* lost = NewTextMessage("lost");
+  EXPECT_EQ(SendMessage("Nobody", 0, lost), krProcessNotFound);
+  ReleaseMessage(lost);
+  EXPECT_EQ(PutMessage(NewTextMessage("put"), *r->MailBox), krOk);
+  LockSwitch();
+  Sim->Tick();  // refused; S wakes
+  UnlockSwitch();
+  Sim->Tick(true);  // in foreign code
+  Sim->Retry();
+  SetPriority("S", 400);
+  Spawn("H", 200, &Hog, nullptr, 100);
+  Sim->Tick();  // S wakes; H runs from here until it is punished
+  ResumeProcess("S");
+  StopProcess("S");
+  RestartProcess("S");
+  Sim->Tick();
+  EXPECT_EQ(Joined(Lines(Taken())),
+            "50 tick switch in UI\n"
+            "50 start R\n"
+            "50 switch UI>R tick start\n"
+            "50 start S\n"
+            "50 switch R>S message wait start\n"
+            "50 sleep S 2\n"
+            "50 start E\n"
+            "50 switch S>E sleep start\n"
+            "50 delete E\n"
+            "50 switch E>UI ended\n"
+            "100 tick hold in UI\n"
+            "100 send UI>R #1 OK\n"
+            "100 send UI>- #2 Process Not Found\n"
+            "100 send UI>R #3 OK\n"
+            "150 wake S\n"
+            "150 tick refuse in UI\n"
+            "150 switch UI>R unlock\n"
+            "150 receive R<UI #1 OK\n"
+            "150 receive R<UI #3 OK\n"
+            "150 switch R>S message wait\n"
+            "150 sleep S 2\n"
+            "150 switch S>UI sleep\n"
+            "200 tick defer in UI\n"
+            "200 switch UI>R deferred\n"
+            "200 switch R>UI message wait\n"
+            "200 priority S 100>400\n"
+            "250 wake S\n"
+            "250 tick switch in UI\n"
+            "250 switch UI>R tick\n"
+            "250 start H\n"
+            "250 switch R>H message wait start\n"
+            "300 tick switch in H\n"
+            "300 switch H>R tick\n"
+            "300 switch R>H message wait\n"
+            "350 tick switch in H\n"
+            "350 switch H>R tick\n"
+            "350 switch R>H message wait\n"
+            "400 tick switch in H\n"
+            "400 priority H 200>65535 punishment\n"
+            "400 switch H>R punishment\n"
+            "400 switch R>S message wait\n"
+            "400 sleep S 2\n"
+            "400 switch S>UI sleep\n"
+            "400 wake S resumed\n"
+            "400 stop S\n"
+            "400 restart S\n"
+            "450 tick switch in UI\n"
+            "450 switch UI>R tick\n"
+            "450 start S\n"
+            "450 switch R>S message wait start\n"
+            "450 sleep S 2\n"
+            "450 switch S>UI sleep\n");
 }
 
 }  // namespace
