@@ -58,9 +58,9 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    if (name != "--mode" && name != "--hz")
+    if (name != "--mode" && name != "--hz" && name != "--trace")
       return Fault("unknown argument \"" + arg + "\" (options: --mode real|pseudo|force, --hz " + RateRange("..") +
-                   ", --help, --version)");
+                   ", --trace FILE, --help, --version)");
     const char* value = nullptr;
     if (equals != std::string::npos) {
       value = argv[i] + equals + 1;
@@ -77,6 +77,9 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
         }
       }
       if (!known) return Fault(std::string("--mode takes ") + kModeValues + ", not \"" + value + "\"");
+    } else if (name == "--trace") {
+      if (value == nullptr || *value == '\0') return Fault("--trace needs a value: the file to write the trace to");
+      result.TracePath = value;
     } else {
       if (value == nullptr) return Fault("--hz needs a value: a whole number from " + RateRange(" to "));
       if (!ReadRate(value, result.Kernel.Hz))
@@ -88,7 +91,7 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
 
 std::string UsageText() {
   const std::string head =
-      "Usage: quorin [--mode real|pseudo|force] [--hz N]\n"
+      "Usage: quorin [--mode real|pseudo|force] [--hz N] [--trace FILE]\n"
       "Runs the multitasking demonstration program in this terminal.\n"
       "\n"
       "  --mode MODE  how the kernel switches between processes:\n"
@@ -100,6 +103,8 @@ std::string UsageText() {
   return head + "  --hz N       the tick rate, " + RateRange(" to ") + " (default " +
          std::to_string(TKernelChoice().Hz) +
          ")\n"
+         "  --trace FILE write a trace of every switch, tick and message to FILE at\n"
+         "               exit (trace-event JSON, for the Perfetto UI or chrome://tracing)\n"
          "  --help       print this text and exit\n"
          "  --version    print the version and exit\n"
          "\n"

@@ -25,12 +25,16 @@ struct TCommandLine {
   // For Error: one line (no newline) naming what was wrong and what is
   // accepted.
   std::string Error;
+  // --trace: the file the schedule's trace is written to at exit; empty:
+  // no trace.
+  std::string TracePath;
 };
 
-// Reads argv[1..argc-1]. Options: --mode real|pseudo|force, --hz N (the
-// kernel's kMinTimerHz..kMaxTimerHz), each also as --mode=VALUE; --help,
-// --version. Read from left to right: a repeated option's last value
-// counts, and the first --help, --version or fault ends the reading.
+// Reads argv[1..argc-1]. Options: --mode real|pseudo|force, --hz N
+// (the kernel's kMinTimerHz..kMaxTimerHz), --trace FILE, each also as
+// --mode=VALUE; --help, --version. Read from left
+// to right: a repeated option's last value counts, and the first --help,
+// --version or fault ends the reading.
 TCommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // The text --help prints (several lines, ending in a newline).

@@ -12,6 +12,10 @@
 #   yield     the first three of hotpaths, and Yield three calls deep
 #   tick      the last of hotpaths (ticks that switch and ticks that switch
 #             nothing reported apart)
+#   trace     the schedule's trace: Yield, the message round trip and the
+#             tick (the whole tick, and its own work on the simulated
+#             machine) recording against not recording, and a 5-second run of
+#             the program at 1000 Hz traced, written, its size and write time
 #   hogs      a sleeper's lateness beside a hog in its own code, snprintf,
 #             memset, memcpy and maths routines (5 s each, own code as the
 #             reference)
@@ -50,17 +54,23 @@ case $target in
     ;;
   hotpaths)
     run build-bench/bench/kernel_hotpath_bench "$@"
-    run build-bench/bench/kernel_signal_bench --benchmark_filter=TickCost "$@"
+    run build-bench/bench/kernel_signal_bench --benchmark_filter='TickCost|TickTrace' "$@"
     ;;
   yield) run build-bench/bench/kernel_hotpath_bench "$@" ;;
   tick) run build-bench/bench/kernel_signal_bench --benchmark_filter=TickCost "$@" ;;
+  trace)
+    run build-bench/bench/kernel_hotpath_bench --benchmark_filter=TraceOnVsOff "$@"
+    run build-bench/bench/kernel_signal_bench --benchmark_filter=TickTrace "$@"
+    run build-bench/bench/kernel_tick_bench --benchmark_filter=TraceOnVsOff "$@"
+    run build-bench/bench/app_trace_bench "$@"
+    ;;
   hogs) run build-bench/bench/kernel_hog_bench "$@" ;;
   idle) CORE=$core scripts/idle_cpu.sh build-bench ;;
   clock) run build-bench/bench/kernel_clock_bench "$@" ;;
   startexit) python3 scripts/start_exit.py build-bench "${RUNS:-12}" ;;
   paste) run build-bench/bench/app_paste_bench "$@" ;;
   *)
-    echo "scripts/bench.sh: unknown target $target (all, hotpaths, yield, tick, hogs, idle, clock, startexit, paste)" >&2
+    echo "scripts/bench.sh: unknown target $target (all, hotpaths, yield, tick, trace, hogs, idle, clock, startexit, paste)" >&2
     exit 2
     ;;
 esac

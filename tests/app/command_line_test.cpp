@@ -29,6 +29,7 @@ TEST(CommandLine, AcceptedFormsGiveTheirChoice) {
       {{"--hz=1000", "--mode", "force"}, smForce, 1000},
       {{"--hz", "0100"}, smReal, 100},
       {{"--hz", "50", "--hz", "60", "--mode", "force", "--mode", "pseudo"}, smPseudo, 60},
+      {{"--trace", "t.json", "--hz", "1000"}, smReal, 1000},
   };
   for (const Case& c : cases) {
     const TCommandLine line = Parse(c.Args);
@@ -40,6 +41,12 @@ TEST(CommandLine, AcceptedFormsGiveTheirChoice) {
   }
 }
 
+TEST(CommandLine, TraceTakesTheFileAsItStands) {
+  EXPECT_EQ(Parse({}).TracePath, "");
+  EXPECT_EQ(Parse({"--trace", "run.json"}).TracePath, "run.json");
+  EXPECT_EQ(Parse({"--trace=a b/=c.json"}).TracePath, "a b/=c.json");
+}
+
 TEST(CommandLine, HelpAndVersionEndTheReading) {
   EXPECT_EQ(Parse({"--help"}).Action, TCommandAction::Help);
   EXPECT_EQ(Parse({"-h"}).Action, TCommandAction::Help);
@@ -48,7 +55,7 @@ TEST(CommandLine, HelpAndVersionEndTheReading) {
   // A fault before it is still a fault.
   EXPECT_EQ(Parse({"--hz", "5", "--help"}).Action, TCommandAction::Error);
   const std::string usage = UsageText();
-  for (const char* word : {"--mode", "real", "pseudo", "force", "--hz", "20 to 1000", "--help", "--version"})
+  for (const char* word : {"--mode", "real", "pseudo", "force", "--hz", "20 to 1000", "--trace", "--help", "--version"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
 }
 
@@ -71,7 +78,9 @@ TEST(CommandLine, FaultsAreOneLineNamingTheAcceptedValues) {
       {{"--hz", "50x"}, "20 to 1000"},
       {{"--hz", ""}, "20 to 1000"},
       {{"--hz"}, "20 to 1000"},
-      {{"--speed", "3"}, "--mode real|pseudo|force, --hz 20..1000, --help, --version"},
+      {{"--speed", "3"}, "--mode real|pseudo|force, --hz 20..1000, --trace FILE, --help, --version"},
+      {{"--trace"}, "the file to write the trace to"},
+      {{"--trace="}, "the file to write the trace to"},
       {{"real"}, "--mode real|pseudo|force"},
       {{"-m"}, "--mode real|pseudo|force"},
   };

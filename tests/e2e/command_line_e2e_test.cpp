@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -50,7 +51,8 @@ TEST(CommandLineE2E, BadOptionsAnswerOneLineWithStatusTwoBeforeTheTerminal) {
     const char* Names;
   };
   for (const Case& c : {Case{"--mode turbo", "real, pseudo or force"}, Case{"--hz 10", "20 to 1000"},
-                        Case{"--hz", "20 to 1000"}, Case{"--colour", "--mode real|pseudo|force"}}) {
+                        Case{"--hz", "20 to 1000"}, Case{"--colour", "--mode real|pseudo|force"},
+                        Case{"--trace /nonexistent/trace.json", "cannot write the trace"}}) {
     int status = -1;
     const std::string out = RunWithoutTerminal(c.Args, status);
     EXPECT_EQ(status, 2) << c.Args << ": " << out;
@@ -135,6 +137,24 @@ TEST_P(ChosenMode, RunsATerminalAndQuitsCleanly) {
 
   ASSERT_TRUE(session.SendKeys({"M-x"}));
   EXPECT_TRUE(session.WaitForText("quorin status 0")) << session.Capture();
+}
+
+TEST(CommandLineE2E, TraceWrittenAtExitIsAcceptedByAJsonParser) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  const std::string path = ::testing::TempDir() + "quorin_e2e_trace.json";
+  std::remove(path.c_str());
+  TmuxSession session(std::string(QUORIN_PATH) + " --hz 1000 --trace " + path +
+                      "; echo \"quorin status $?\"; exec sleep 600");
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(e2e::WaitForClock(session)) << session.Capture();
+  ASSERT_TRUE(session.SendKeys({"S-F1"}));
+  ASSERT_TRUE(session.WaitForText("Term_200 # 1 :")) << session.Capture();
+  ASSERT_TRUE(session.SendKeys({"M-x"}));
+  ASSERT_TRUE(session.WaitForText("quorin status 0")) << session.Capture();
+  const std::string command =
+      "python3 " QUORIN_TRACE_CHECK " " + path + " --track 'Term_200 # 1' --track 'System Table'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachMode, ChosenMode,
