@@ -97,7 +97,9 @@ TNowCache NowCache;
 
 }  // namespace
 
-void TChoosableSet::Rebuild(TSystemTable& table) {
+// Out of line: rare (a change of the run fields or of the table), and kept
+// out of the frames of the tick and the yield that call it.
+[[gnu::noinline]] void TChoosableSet::Rebuild(TSystemTable& table) {
   RunSetStale = false;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   auto& set = Bits(table);
