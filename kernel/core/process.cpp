@@ -174,8 +174,15 @@ bool LowMemory() { return Machine().HeapLargestBlock() < kLowMemoryBytes; }
 namespace {
 
 // Room the timer handler's own calls (the machine's interrupt path, the
-// dispatcher, the switch routine) take below the handler frame it notes.
+// dispatcher, the walk of the frames below a flow it would switch away
+// from, the switch routine) take below the handler frame it notes. The
+// sanitizer's build lays bigger frames (the walk's readers alone take
+// about 3000 bytes there).
+#if defined(QUORIN_ASAN)
+constexpr uint32_t kTickHandlerRoom = 3584;
+#else
 constexpr uint32_t kTickHandlerRoom = 2048;
+#endif
 
 }  // namespace
 
