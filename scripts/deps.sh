@@ -10,6 +10,7 @@ command -v python3 >/dev/null    || need+=(python3)  # the soak
 [ -f /usr/include/ncursesw/curses.h ] || [ -f /usr/include/ncurses.h ] || need+=(libncurses-dev)
 [ -f /usr/include/gtest/gtest.h ]         || need+=(libgtest-dev libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -f /usr/include/zlib.h ]                || need+=(zlib1g-dev)  # a kernel test's foreign hog
 # The context-switch reference of the benchmarks only (bench/); the kernel
 # never uses it.
 if [ "${QUORIN_BENCH_DEPS:-0}" = 1 ]; then

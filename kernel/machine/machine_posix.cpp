@@ -1,7 +1,10 @@
 #include "kernel/machine/machine_posix.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <linux/hw_breakpoint.h>
+#include <linux/perf_event.h>
 #include <linux/kd.h>
 #include <malloc.h>
 #include <poll.h>
@@ -127,6 +130,24 @@ int FindOwnText(dl_phdr_info* info, std::size_t, void* data) {
   if ((q->First || text.Holds(q->Anchor)) && text.Low < text.High && !q->Map->OwnCode(text.Low))
     q->Map->AddOwn(text, UnwindTablesOf(reinterpret_cast<const void*>(text.Low)));
   q->First = false;
+  return 0;
+}
+
+// Every module's code and unwind tables, for the walk to the first return
+// into own code.
+int AddModuleText(dl_phdr_info* info, std::size_t, void* data) {
+  auto* map = static_cast<TCodeMap*>(data);
+  TCodeRange text{UINTPTR_MAX, 0};
+  const uint8_t* tables = nullptr;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    const uintptr_t low = info->dlpi_addr + ph.p_vaddr;
+    if (ph.p_type == PT_GNU_EH_FRAME) tables = reinterpret_cast<const uint8_t*>(low);
+    if (ph.p_type != PT_LOAD || (ph.p_flags & PF_X) == 0) continue;
+    text.Low = std::min(text.Low, low);
+    text.High = std::max(text.High, uintptr_t(low + ph.p_memsz));
+  }
+  if (text.Low < text.High) map->AddModule(text, tables);
   return 0;
 }
 
@@ -316,6 +337,8 @@ void StopTimerAtExit() { Instance->Shutdown(); }
 
 void TPosixMachine::Shutdown() {
   DisableInterrupts();
+  if (BreakpointFd_ >= 0) close(BreakpointFd_);
+  BreakpointFd_ = -1;
   if (TimerCreated_) timer_delete(Timer_);
   if (RetryCreated_) timer_delete(RetryTimer_);
   TimerCreated_ = false;
@@ -328,6 +351,7 @@ void TPosixMachine::MapCode() {
   own.Anchor = reinterpret_cast<uintptr_t>(&UseMachine);
   own.Map = &Code_;
   dl_iterate_phdr(&FindOwnText, &own);
+  dl_iterate_phdr(&AddModuleText, &Code_);
   Code_.SetHandlerPath(TCodeRange{reinterpret_cast<uintptr_t>(__start_quorin_switch),
                                  reinterpret_cast<uintptr_t>(__stop_quorin_switch)});
   constexpr int kRoutines = int(sizeof kNonReentrantRoutines / sizeof kNonReentrantRoutines[0]);
@@ -394,6 +418,7 @@ void TPosixMachine::Open() {
   TimerCreated_ = timer_create(CLOCK_MONOTONIC, &event, &Timer_) == 0;
   event.sigev_value.sival_ptr = &RetryTimer_;
   RetryCreated_ = timer_create(CLOCK_MONOTONIC, &event, &RetryTimer_) == 0;
+  OpenBreakpoint();
   timespec resolution{};
   FastTimer_ = TimerCreated_ && clock_getres(CLOCK_MONOTONIC, &resolution) == 0 &&
               Nanoseconds(resolution) <= kNsPerSecond / 1000;
@@ -431,9 +456,15 @@ QUORIN_SWITCH_SECTION TFlowPlace TPosixMachine::PlaceOf(const void* context) con
 // interrupted code its own mask back, in which the signal is open (it could
 // not have come otherwise).
 QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const siginfo_t* info, const void* context) {
-  if (info->si_code != SI_TIMER) return;  // sent by someone, not by a timer
-  const bool tick = info->si_value.sival_ptr == &Timer_;
-  if (!tick && info->si_value.sival_ptr != &RetryTimer_) return;
+  bool tick = false;
+  if (info->si_code == SI_TIMER) {
+    tick = info->si_value.sival_ptr == &Timer_;
+    if (!tick && info->si_value.sival_ptr != &RetryTimer_) return;
+  } else if (info->si_code > 0 && BreakpointFd_ >= 0 && info->si_fd == BreakpointFd_) {
+    DisarmBreakpoint();  // the breakpoint's hit: a retry, once
+  } else {
+    return;  // sent by someone, not by the machine's timers
+  }
   TickSignalClosed = 1;
   if (FrameHook_ != nullptr)
     FrameHook_(uintptr_t(posix_arch::InterruptedSp(*static_cast<const ucontext_t*>(context))),
@@ -480,10 +511,89 @@ QUORIN_SWITCH_SECTION void OpenTickSignal() {
   posix_arch::UnblockSignals(&TimerSignalSet);
 }
 
-void TPosixMachine::ArmRetry() {
+// An execution breakpoint of the processor's debug registers on this
+// thread, disabled until armed, whose hits come as the timer signal (with
+// the event's descriptor in si_fd). Where the system gives none (no
+// permission, no debug registers) the retries are the timer's alone.
+void TPosixMachine::OpenBreakpoint() {
+  perf_event_attr attr{};
+  attr.type = PERF_TYPE_BREAKPOINT;
+  attr.size = sizeof attr;
+  attr.bp_type = HW_BREAKPOINT_X;
+  attr.bp_addr = reinterpret_cast<uintptr_t>(&UseMachine);
+  attr.bp_len = sizeof(long);
+  attr.sample_period = 1;
+  attr.wakeup_events = 1;
+  attr.disabled = 1;
+  attr.exclude_kernel = 1;
+  attr.exclude_hv = 1;
+  const int fd = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, PERF_FLAG_FD_CLOEXEC));
+  if (fd < 0) return;
+  f_owner_ex owner{F_OWNER_TID, gettid()};
+  if (fcntl(fd, F_SETFL, O_ASYNC) != 0 || fcntl(fd, F_SETSIG, SignalNumber_) != 0 ||
+      fcntl(fd, F_SETOWN_EX, &owner) != 0) {
+    close(fd);
+    return;
+  }
+  BreakpointFd_ = fd;
+}
+
+QUORIN_SWITCH_SECTION bool TPosixMachine::ArmBreakpoint(uintptr_t at) {
+  if (BreakpointAt_ == at) return true;
+  perf_event_attr attr{};
+  attr.type = PERF_TYPE_BREAKPOINT;
+  attr.size = sizeof attr;
+  attr.bp_type = HW_BREAKPOINT_X;
+  attr.bp_addr = at;
+  attr.bp_len = sizeof(long);
+  attr.sample_period = 1;
+  attr.wakeup_events = 1;
+  attr.disabled = 1;
+  attr.exclude_kernel = 1;
+  attr.exclude_hv = 1;
+  if (BreakpointAt_ != 0) ioctl(BreakpointFd_, PERF_EVENT_IOC_DISABLE, 0);
+  BreakpointAt_ = 0;
+  if (ioctl(BreakpointFd_, PERF_EVENT_IOC_MODIFY_ATTRIBUTES, &attr) != 0) return false;
+  if (ioctl(BreakpointFd_, PERF_EVENT_IOC_ENABLE, 0) != 0) return false;
+  BreakpointAt_ = at;
+  return true;
+}
+
+QUORIN_SWITCH_SECTION void TPosixMachine::DisarmBreakpoint() {
+  if (BreakpointAt_ == 0) return;
+  ioctl(BreakpointFd_, PERF_EVENT_IOC_DISABLE, 0);
+  BreakpointAt_ = 0;
+}
+
+// A flow stopped in foreign code is looked at again exactly when it first
+// returns into own code: a breakpoint on that return address (found from
+// the unwind tables), hit in whichever flow reaches it first. The ticks go
+// on meanwhile and each re-aims it. Without one (a busy count raised, a
+// frame the tables do not describe, no breakpoint to be had) the retry
+// timer looks again, sooner at first and later while the deferral lasts.
+QUORIN_SWITCH_SECTION void TPosixMachine::ArmRetry() {
+  const auto* uc = static_cast<const ucontext_t*>(Interrupted_);
+  if (BreakpointFd_ >= 0 && uc != nullptr && InterruptedPlace() == TFlowPlace::Foreign && !BusyHeld()) {
+    const uintptr_t base = FlowBase_ != nullptr ? FlowBase_() : 0;
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const auto at = reinterpret_cast<uintptr_t>(uc);
+    if (at > here && at < base) {
+      const uintptr_t target = Code_.ReturnIntoOwn(posix_arch::InterruptedState(*uc), base);
+      if (target != 0 && ArmBreakpoint(target)) return;
+    }
+  }
   if (!RetryCreated_) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const int64_t nowNs = Nanoseconds(now);
+  const int64_t cap = std::max<int64_t>(kRetryPeriodNs, Nanoseconds(PeriodOf(TimerDivisor())) / 4);
+  // A retry asked for soon after the last one's time: the same deferral
+  // goes on, and the next look comes later.
+  RetryPeriodNs_ = nowNs - LastRetryNs_ < 2 * RetryPeriodNs_ ? std::min<int64_t>(2 * RetryPeriodNs_, cap)
+                                                             : int64_t(kRetryPeriodNs);
+  LastRetryNs_ = nowNs + RetryPeriodNs_;
   itimerspec once{};
-  once.it_value.tv_nsec = kRetryPeriodNs;
+  once.it_value.tv_nsec = long(RetryPeriodNs_);
   timer_settime(RetryTimer_, 0, &once, nullptr);
 }
 

@@ -94,6 +94,8 @@ class TPosixMachine final : public TMachine {
   void OnFault(const void* address, const void* sp);
   // Where a tick with this signal context found the flow.
   TFlowPlace PlaceOf(const void* context) const;
+  // Whether the retries have a breakpoint on the first return into own code.
+  bool HasBreakpoint() const { return BreakpointFd_ >= 0; }
   // Adds the module that holds address to own code (DeclareOwnModule).
   bool AddOwnModule(const void* address);
   // A walk of the frames below the own code the tick in progress stopped:
@@ -110,6 +112,9 @@ class TPosixMachine final : public TMachine {
 
  private:
   void MapCode();
+  void OpenBreakpoint();
+  bool ArmBreakpoint(uintptr_t at);
+  void DisarmBreakpoint();
 
   bool Opened_ = false;
   bool FastTimer_ = false;
@@ -126,6 +131,12 @@ class TPosixMachine final : public TMachine {
   // The signal context of the tick or retry in progress on the stack it
   // interrupted (nullptr outside one).
   const void* volatile Interrupted_ = nullptr;
+  // The retries' breakpoint (-1: none) and the address it is armed at (0:
+  // disarmed); the retry timer's period and when its last retry came.
+  int BreakpointFd_ = -1;
+  uintptr_t BreakpointAt_ = 0;
+  int64_t RetryPeriodNs_ = kRetryPeriodNs;
+  int64_t LastRetryNs_ = 0;
   bool (*MouseProbe_)() = nullptr;
 };
 

@@ -28,8 +28,56 @@ QUORIN_SWITCH_SECTION TTickAnswer MayTickSwitch(TFlowPlace place, bool busyHeld,
   return TTickAnswer::Switch;
 }
 
+bool TCodeMap::AddModule(TCodeRange r, const uint8_t* tables) {
+  if (ModuleCount == kMaxModules || tables == nullptr) return false;
+  ModuleTables[ModuleCount] = tables;
+  Module[ModuleCount++] = r;
+  return true;
+}
+
+QUORIN_SWITCH_SECTION int TCodeMap::ModuleIndex(uintptr_t pc) const {
+  for (int i = 0; i < ModuleCount; ++i)
+    if (pc >= Module[i].Low && pc < Module[i].High) return i;
+  return -1;
+}
+
+QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) uintptr_t TCodeMap::ReturnIntoOwn(
+    const TInterruptedState& state, uintptr_t base) const {
+  uintptr_t pc = state.Pc;
+  uintptr_t sp = state.Sp;
+  uintptr_t fp = state.Fp;
+  bool exact = true;
+  for (int frames = 0; frames < kMaxWalk; ++frames) {
+    if (!exact && OwnCode(pc)) return pc;
+    const uintptr_t at = exact ? pc : pc - 1;
+    TFrameRule found;
+    const TFrameRule* rule = RuleFor(at);
+    if (rule == nullptr) {
+      const int module = ModuleIndex(at);
+      if (module < 0 || !TablesRuleAt(ModuleTables[module], at, found)) return 0;
+      rule = &found;
+    }
+    const uintptr_t cfa = (rule->CfaFromFp ? fp : sp) + uintptr_t(intptr_t(rule->CfaOffset));
+    if (cfa >= base) return 0;
+    const bool inLink = rule->RaInLink;
+    if (inLink && (frames != 0 || state.Lr == 0)) return 0;
+    const uintptr_t slot = cfa + uintptr_t(intptr_t(rule->RaSlot));
+    if (!inLink && ((slot & 7) != 0 || slot < state.Sp || slot >= base)) return 0;
+    if (rule->FpSlot != 0) {
+      const uintptr_t fpSlot = cfa + uintptr_t(intptr_t(rule->FpSlot));
+      if ((fpSlot & 7) != 0 || fpSlot < state.Sp || fpSlot >= base) return 0;
+      fp = *reinterpret_cast<const uintptr_t*>(fpSlot);
+    }
+    pc = inLink ? state.Lr : *reinterpret_cast<const uintptr_t*>(slot);
+    sp = cfa;
+    exact = false;
+  }
+  return 0;
+}
+
 void TCodeMap::Clear() {
   for (TMemo& m : Memo) m = TMemo{};
+  ModuleCount = 0;
   OwnCount = 0;
   Rules = 0;
   HandlerPath = {};
@@ -117,11 +165,12 @@ QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) TFlowPlace TCodeMa
   return TFlowPlace::Foreign;
 }
 
-QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) bool TCodeMap::OwnRuleAt(int module, uintptr_t pc, TFrameRule& out) const {
+QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) bool TCodeMap::TablesRuleAt(
+    const uint8_t* tables, uintptr_t pc, TFrameRule& out) const {
   TMemo& m = Memo[(pc ^ (pc >> 9)) % kMemoSize];
   if (m.Pc != pc) {
     m.Pc = pc;
-    m.Known = FrameRuleAt(OwnTables[module], pc, m.Rule);
+    m.Known = FrameRuleAt(tables, pc, m.Rule);
   }
   out = m.Rule;
   return m.Known;
@@ -142,7 +191,7 @@ QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) TFlowPlace TCodeMa
     if (rule == nullptr) {
       const int module = OwnIndex(at);
       if (module < 0) return TFlowPlace::Foreign;  // called by foreign code
-      if (!OwnRuleAt(module, at, found)) return TFlowPlace::Safe;
+      if (!TablesRuleAt(OwnTables[module], at, found)) return TFlowPlace::Safe;
       rule = &found;
     }
     const uintptr_t cfa = (rule->CfaFromFp ? fp : sp) + uintptr_t(intptr_t(rule->CfaOffset));

@@ -124,6 +124,15 @@ class TCodeMap {
   // after kMaxWalk frames.
   TFlowPlace CallersOf(const TInterruptedState& own, bool exact, uintptr_t base) const;
   static constexpr int kMaxWalk = 64;
+  // Every loaded module's code with its unwind tables, for the walk behind
+  // ReturnIntoOwn (modules loaded later are unknown to it).
+  static constexpr int kMaxModules = 64;
+  bool AddModule(TCodeRange r, const uint8_t* tables);
+  // The first address at which a flow stopped in foreign code at state goes
+  // back into own code: the return address of the outermost foreign frame,
+  // found by each frame's unwind tables, reading the stack only between
+  // state.Sp and base. 0 when a frame cannot be followed.
+  uintptr_t ReturnIntoOwn(const TInterruptedState& state, uintptr_t base) const;
   // The return address the system gives signal handlers: the walk goes on
   // through a signal frame into the code the signal interrupted.
   void SetSignalReturn(uintptr_t address) { SignalReturn = address; }
@@ -140,7 +149,8 @@ class TCodeMap {
   // The rule of own code at pc from its module's tables, remembered: the
   // same few return addresses come back tick after tick. Only the tick
   // reads and writes the memo, and it never runs twice at once.
-  bool OwnRuleAt(int module, uintptr_t pc, TFrameRule& out) const;
+  bool TablesRuleAt(const uint8_t* tables, uintptr_t pc, TFrameRule& out) const;
+  int ModuleIndex(uintptr_t pc) const;
   struct TMemo {
     uintptr_t Pc = 0;
     bool Known = false;
@@ -149,6 +159,9 @@ class TCodeMap {
   static constexpr int kMemoSize = 256;
   mutable TMemo Memo[kMemoSize];
 
+  TCodeRange Module[kMaxModules];
+  const uint8_t* ModuleTables[kMaxModules] = {};
+  int ModuleCount = 0;
   TCodeRange Own[kMaxOwn];
   const uint8_t* OwnTables[kMaxOwn] = {};
   int OwnCount = 0;
