@@ -420,6 +420,16 @@ void YieldEntry() {
   SwitchOn(CurrentProcess, choice);
 }
 
+void TracedYieldEntry() { YieldEntry(); }
+
+void FollowTraceInYieldVector() {
+  if (!KernelRunning()) return;
+  TMachine& m = Machine();
+  const THandler entry = m.GetVector(TVector::Yield);
+  if (entry == &YieldEntry || entry == &TracedYieldEntry)
+    m.SetVector(TVector::Yield, TraceRecording ? &TracedYieldEntry : &YieldEntry);
+}
+
 void DispatchNextEntry() {
   SwitchDue = false;
   DueTickCounted = false;
@@ -491,8 +501,8 @@ using yield_switch::TYieldKeep;
 }
 
 // Every case of the yield with interrupts just turned off (was: before):
-// a replaced vector, a tick to poll, the UI context, a table to rebuild,
-// the trace recording.
+// a replaced vector (also while the trace records), a tick to poll, the UI
+// context, a table to rebuild.
 [[gnu::noinline]] void YieldFromAnyCase(TMachine& m, bool was) {
   // The flow holds the guard of an initialisation: the next flow to reach
   // it would wait for ever on its own thread, or abort.
@@ -521,8 +531,8 @@ using yield_switch::TYieldKeep;
 
 // The common case inline: no tick fell since the last poll, the choosable
 // set is up to date (and for the UI context, whose yield records a scan
-// pass, the clock's reading is cached), the trace is not recording. It
-// calls nothing before its tail jump, so it saves no registers.
+// pass, the clock's reading is cached). It calls nothing before its tail
+// jump, so it saves no registers.
 void Yield() {
   if (detail::ActiveMachine == nullptr) [[unlikely]]
     return YieldFromAnyCase();
@@ -531,7 +541,7 @@ void Yield() {
   TProcess* const p = CurrentProcess;
   TSystemTable* const table = SystemTable;
   if (m.GetVector(TVector::Yield) != &YieldEntry || uint8_t(m.BiosTicks()) != LastTickByte || table == nullptr ||
-      RunSetStale || detail::OnceDepth != 0 || (p == nullptr && !ReadingFresh()) || TraceRecording) [[unlikely]]
+      RunSetStale || detail::OnceDepth != 0 || (p == nullptr && !ReadingFresh())) [[unlikely]]
     return YieldFromAnyCase(m, was);
   StartYieldTurn(p, [] { return NowCache.Now; });
   // Choose's steps, on a set known to be up to date (nothing changes it

@@ -56,6 +56,15 @@ void NoteTickFrame(uintptr_t sp, const void* handlerFrame);
 // The yield and dispatch entries behind Yield and DispatchNext.
 void YieldEntry();
 void DispatchNextEntry();
+// The yield entry while the schedule's trace records: YieldEntry, reached
+// through the vector. The inline Yield does the entry's work itself only
+// while the vector holds YieldEntry, so with this one there it takes the
+// vector's course, which records, and needs no test of its own.
+void TracedYieldEntry();
+// The yield entry for the trace's state: puts TracedYieldEntry or
+// YieldEntry in the yield vector while the kernel runs and the vector
+// holds either. Interrupts off.
+void FollowTraceInYieldVector();
 
 // What a choice found: a process to resume or to start, or none (the UI
 // context runs).

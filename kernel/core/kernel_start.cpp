@@ -7,6 +7,7 @@
 #include "kernel/core/load.h"
 #include "kernel/core/message.h"
 #include "kernel/core/system_table.h"
+#include "kernel/core/trace_ring.h"
 #include "kernel/fatal.h"
 #include "kernel/load.h"
 #include "kernel/machine/machine.h"
@@ -132,7 +133,7 @@ void KernelInit(uint8_t mode, uint16_t hz) {
   for (int v = 0; v < kVectorCount; ++v) SavedVectors[v] = m.GetVector(TVector(v));
   SavedTimerHandler = SavedVectors[int(TVector::Timer)];
   m.SetVector(TVector::SoftTick, &TimerTick);
-  m.SetVector(TVector::Yield, &YieldEntry);
+  m.SetVector(TVector::Yield, TraceRecording ? &TracedYieldEntry : &YieldEntry);
   m.SetVector(TVector::Dispatch, &DispatchNextEntry);
   if (SwitchMode != smPseudo) {
     m.SetVector(TVector::Timer, &TimerTick);

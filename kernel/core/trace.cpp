@@ -224,6 +224,7 @@ void ReleaseRing() {
   {
     TInterruptsOff off;
     TraceRecording = false;
+    FollowTraceInYieldVector();
     old = Ring;
     Ring = TRing{};
   }
@@ -253,10 +254,15 @@ bool KernelTraceStart(uint32_t capacity) {
   if (SystemTable != nullptr)
     for (int16_t i = 0; i < SystemTable->Count(); ++i) KeepName(SystemTable->At(i)->Id, SystemTable->At(i)->Name.get());
   TraceRecording = true;
+  FollowTraceInYieldVector();
   return true;
 }
 
-void KernelTraceStop() { TraceRecording = false; }
+void KernelTraceStop() {
+  TInterruptsOff off;
+  TraceRecording = false;
+  FollowTraceInYieldVector();
+}
 
 bool KernelTraceRecording() { return TraceRecording; }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/core/dispatcher.h"
 #include "kernel/core/trace_ring.h"
 #include "kernel/trace.h"
 #include "sim_fixture.h"
@@ -116,8 +117,11 @@ TEST_F(Trace, StoppedTraceRecordsNothingMoreAndAFreshStartDropsWhatWasRecorded) 
   Start(smReal, 100);
   TProcess* p = Spawn("P", 0, &EndsAtOnce);
   ASSERT_TRUE(KernelTraceStart(16));
+  // While recording every Yield takes the vector's course, which records.
+  EXPECT_EQ(Sim->GetVector(TVector::Yield), &TracedYieldEntry);
   RecordNumbered(*p, 1, 1);
   KernelTraceStop();
+  EXPECT_EQ(Sim->GetVector(TVector::Yield), &YieldEntry);
   if (TraceRecording) RecordNumbered(*p, 2, 2);  // as every hook asks
   EXPECT_EQ(Taken().Events.size(), 1u);
   ASSERT_TRUE(KernelTraceStart(16));
