@@ -16,6 +16,10 @@
 #             tick (the whole tick, and its own work on the simulated
 #             machine) recording against not recording, and a 5-second run of
 #             the program at 1000 Hz traced, written, its size and write time
+#   retry     what the retries of a deferred switch cost beside a sleeper
+#             due every tick: zlib's compress2 against the same calls
+#             without the kernel (ratio), and the share of a core while a
+#             process waits 1 s in a blocking read
 #   hogs      a sleeper's lateness beside a hog in its own code, snprintf,
 #             memset, memcpy and maths routines (5 s each, own code as the
 #             reference)
@@ -65,12 +69,13 @@ case $target in
     run build-bench/bench/app_trace_bench "$@"
     ;;
   hogs) run build-bench/bench/kernel_hog_bench "$@" ;;
+  retry) run build-bench/bench/kernel_retry_bench "$@" ;;
   idle) CORE=$core scripts/idle_cpu.sh build-bench ;;
   clock) run build-bench/bench/kernel_clock_bench "$@" ;;
   startexit) python3 scripts/start_exit.py build-bench "${RUNS:-12}" ;;
   paste) run build-bench/bench/app_paste_bench "$@" ;;
   *)
-    echo "scripts/bench.sh: unknown target $target (all, hotpaths, yield, tick, trace, hogs, idle, clock, startexit, paste)" >&2
+    echo "scripts/bench.sh: unknown target $target (all, hotpaths, yield, tick, trace, hogs, retry, idle, clock, startexit, paste)" >&2
     exit 2
     ;;
 esac
