@@ -129,6 +129,9 @@ constexpr std::size_t kFrameStepWords = 2;
   return record + 1 < count && w[record] == w[k + kFpWord] && w[record + 1] == w[k + kFpWord + 1];
 }
 
+// The length an execution breakpoint is given: one instruction.
+constexpr uint64_t kBreakpointLength = 4;
+
 // The generic timer's virtual count (its rate is the caller's to measure).
 [[gnu::always_inline]] inline uint64_t CounterStamp() {
   uint64_t count;

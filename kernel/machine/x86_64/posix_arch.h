@@ -96,6 +96,9 @@ constexpr std::size_t kFrameStepWords = 1;
   return savedSp > frame && savedSp - frame < 65536 && (fpState == 0 || (fpState > frame && fpState < savedSp));
 }
 
+// The length an execution breakpoint is given (the system asks a word's).
+constexpr uint64_t kBreakpointLength = sizeof(long);
+
 // The processor's time-stamp counter (its rate is the caller's to measure).
 [[gnu::always_inline]] inline uint64_t CounterStamp() { return __builtin_ia32_rdtsc(); }
 
