@@ -21,6 +21,35 @@ const char* const kReentrantRoutines[] = {
 };
 const std::size_t kReentrantRoutineCount = sizeof kReentrantRoutines / sizeof kReentrantRoutines[0];
 
+namespace {
+
+enum class TStep : uint8_t { Stepped, Bottom, Lost };
+
+// One frame up: from the routine at (pc, sp, fp) under rule to its caller,
+// whose return address becomes pc. first: the routine is the one the walk
+// started in (only its return address may still be in the link register,
+// lr; 0 where calls push it). Reads only aligned slots within [low, high);
+// Bottom when the frame reaches high (the flow's own bottom), Lost when a
+// slot lies outside or the return address is in no place left to read.
+[[gnu::always_inline]] inline TStep StepToCaller(const TFrameRule& rule, bool first, uintptr_t lr, uintptr_t low,
+                                                 uintptr_t high, uintptr_t& pc, uintptr_t& sp, uintptr_t& fp) {
+  const uintptr_t cfa = (rule.CfaFromFp ? fp : sp) + uintptr_t(intptr_t(rule.CfaOffset));
+  if (cfa >= high) return TStep::Bottom;
+  if (rule.RaInLink && (!first || lr == 0)) return TStep::Lost;
+  const uintptr_t slot = cfa + uintptr_t(intptr_t(rule.RaSlot));
+  if (!rule.RaInLink && ((slot & 7) != 0 || slot < low || slot >= high)) return TStep::Lost;
+  if (rule.FpSlot != 0) {
+    const uintptr_t fpSlot = cfa + uintptr_t(intptr_t(rule.FpSlot));
+    if ((fpSlot & 7) != 0 || fpSlot < low || fpSlot >= high) return TStep::Lost;
+    fp = *reinterpret_cast<const uintptr_t*>(fpSlot);
+  }
+  pc = rule.RaInLink ? lr : *reinterpret_cast<const uintptr_t*>(slot);
+  sp = cfa;
+  return TStep::Stepped;
+}
+
+}  // namespace
+
 QUORIN_SWITCH_SECTION TTickAnswer MayTickSwitch(TFlowPlace place, bool busyHeld, bool switchLocked) {
   if (place == TFlowPlace::Handler) return TTickAnswer::Hold;
   if (switchLocked) return TTickAnswer::Refuse;
@@ -57,19 +86,7 @@ QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) uintptr_t TCodeMap
       if (module < 0 || !TablesRuleAt(ModuleTables[module], at, found)) return 0;
       rule = &found;
     }
-    const uintptr_t cfa = (rule->CfaFromFp ? fp : sp) + uintptr_t(intptr_t(rule->CfaOffset));
-    if (cfa >= base) return 0;
-    const bool inLink = rule->RaInLink;
-    if (inLink && (frames != 0 || state.Lr == 0)) return 0;
-    const uintptr_t slot = cfa + uintptr_t(intptr_t(rule->RaSlot));
-    if (!inLink && ((slot & 7) != 0 || slot < state.Sp || slot >= base)) return 0;
-    if (rule->FpSlot != 0) {
-      const uintptr_t fpSlot = cfa + uintptr_t(intptr_t(rule->FpSlot));
-      if ((fpSlot & 7) != 0 || fpSlot < state.Sp || fpSlot >= base) return 0;
-      fp = *reinterpret_cast<const uintptr_t*>(fpSlot);
-    }
-    pc = inLink ? state.Lr : *reinterpret_cast<const uintptr_t*>(slot);
-    sp = cfa;
+    if (StepToCaller(*rule, frames == 0, state.Lr, state.Sp, base, pc, sp, fp) != TStep::Stepped) return 0;
     exact = false;
   }
   return 0;
@@ -142,20 +159,10 @@ QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) TFlowPlace TCodeMa
     // caller up by the call's last byte.
     const TFrameRule* rule = RuleFor(depth == 0 ? pc : pc - 1);
     if (rule == nullptr) return TFlowPlace::Foreign;
-    const uintptr_t cfa = (rule->CfaFromFp ? fp : sp) + uintptr_t(intptr_t(rule->CfaOffset));
     // Only the interrupted routine's own return address can still be in the
     // link register: a caller's was overwritten by its call.
-    if (rule->RaInLink && depth != 0) return TFlowPlace::Foreign;
-    const uintptr_t slot = cfa + uintptr_t(intptr_t(rule->RaSlot));
-    if (!rule->RaInLink && ((slot & 7) != 0 || slot < state.Sp || slot - state.Sp >= kMaxStackRead))
+    if (StepToCaller(*rule, depth == 0, state.Lr, state.Sp, state.Sp + kMaxStackRead, pc, sp, fp) != TStep::Stepped)
       return TFlowPlace::Foreign;
-    if (rule->FpSlot != 0) {
-      const uintptr_t fpSlot = cfa + uintptr_t(intptr_t(rule->FpSlot));
-      if ((fpSlot & 7) != 0 || fpSlot < state.Sp || fpSlot - state.Sp >= kMaxStackRead) return TFlowPlace::Foreign;
-      fp = *reinterpret_cast<const uintptr_t*>(fpSlot);
-    }
-    pc = rule->RaInLink ? state.Lr : *reinterpret_cast<const uintptr_t*>(slot);
-    sp = cfa;
     if (pc >= HandlerPath.Low && pc < HandlerPath.High) return TFlowPlace::Handler;
     if (OwnCode(pc)) {
       if (ownFrame != nullptr) *ownFrame = TInterruptedState{pc, sp, fp};
@@ -194,28 +201,16 @@ QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) TFlowPlace TCodeMa
       if (!TablesRuleAt(OwnTables[module], at, found)) return TFlowPlace::Safe;
       rule = &found;
     }
-    const uintptr_t cfa = (rule->CfaFromFp ? fp : sp) + uintptr_t(intptr_t(rule->CfaOffset));
-    if (cfa >= base) return TFlowPlace::Safe;  // the flow's own bottom
-    // Only the first routine's return address can still be in the link
-    // register; a frame that keeps it nowhere else cannot be followed.
-    const bool inLink = rule->RaInLink;
-    if (inLink && (frames != 0 || own.Lr == 0)) return TFlowPlace::Safe;
-    const uintptr_t slot = cfa + uintptr_t(intptr_t(rule->RaSlot));
-    if (!inLink && ((slot & 7) != 0 || slot < own.Sp || slot >= base)) return TFlowPlace::Safe;
-    if (rule->FpSlot != 0) {
-      const uintptr_t fpSlot = cfa + uintptr_t(intptr_t(rule->FpSlot));
-      if ((fpSlot & 7) != 0 || fpSlot < own.Sp || fpSlot >= base) return TFlowPlace::Safe;
-      fp = *reinterpret_cast<const uintptr_t*>(fpSlot);
-    }
-    pc = inLink ? own.Lr : *reinterpret_cast<const uintptr_t*>(slot);
-    sp = cfa;
+    // Reaching the flow's own bottom, or a frame that cannot be followed
+    // (no more than before the walk knew), leaves the place Safe.
+    if (StepToCaller(*rule, frames == 0, own.Lr, own.Sp, base, pc, sp, fp) != TStep::Stepped) return TFlowPlace::Safe;
     exact = false;
 #if defined(__x86_64__)
     if (pc == SignalReturn && SignalReturn != 0) {
       // A signal frame: the context the handler interrupted lies above the
       // return slot, and the walk goes on from its exact instruction.
-      const auto* regs = reinterpret_cast<const uintptr_t*>(cfa + kSignalRegsOffset);
-      if (cfa + kSignalRegsOffset + 8 * 17 > base) return TFlowPlace::Safe;
+      const auto* regs = reinterpret_cast<const uintptr_t*>(sp + kSignalRegsOffset);
+      if (sp + kSignalRegsOffset + 8 * 17 > base) return TFlowPlace::Safe;
       pc = regs[16];
       sp = regs[15];
       fp = regs[10];
