@@ -570,28 +570,24 @@ QUORIN_SWITCH_SECTION void TPosixMachine::DisarmBreakpoint() {
 // the unwind tables), hit in whichever flow reaches it first. The ticks go
 // on meanwhile and each re-aims it. Without one (a busy count raised, a
 // frame the tables do not describe, no breakpoint to be had) the retry
-// timer looks again, sooner at first and later while the deferral lasts.
+// timer looks again: soon while the flow moves on, later and later while
+// it stands at the same instruction (waiting in a system call).
 QUORIN_SWITCH_SECTION void TPosixMachine::ArmRetry() {
   const auto* uc = static_cast<const ucontext_t*>(Interrupted_);
-  if (BreakpointFd_ >= 0 && uc != nullptr && InterruptedPlace() == TFlowPlace::Foreign && !BusyHeld()) {
-    const uintptr_t base = FlowBase_ != nullptr ? FlowBase_() : 0;
-    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    const auto at = reinterpret_cast<uintptr_t>(uc);
-    if (at > here && at < base) {
-      const uintptr_t target = Code_.ReturnIntoOwn(posix_arch::InterruptedState(*uc), base);
-      if (target != 0 && ArmBreakpoint(target)) return;
-    }
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  const uintptr_t base = FlowBase_ != nullptr ? FlowBase_() : 0;
+  const auto at = reinterpret_cast<uintptr_t>(uc);
+  const bool ours = uc != nullptr && at > here && at < base;  // this flow's interrupt
+  const TInterruptedState state = ours ? posix_arch::InterruptedState(*uc) : TInterruptedState{};
+  if (BreakpointFd_ >= 0 && ours && InterruptedPlace() == TFlowPlace::Foreign && !BusyHeld()) {
+    const uintptr_t target = Code_.ReturnIntoOwn(state, base);
+    if (target != 0 && ArmBreakpoint(target)) return;
   }
   if (!RetryCreated_) return;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const int64_t nowNs = Nanoseconds(now);
   const int64_t cap = std::max<int64_t>(kRetryPeriodNs, Nanoseconds(PeriodOf(TimerDivisor())) / 4);
-  // A retry asked for soon after the last one's time: the same deferral
-  // goes on, and the next look comes later.
-  RetryPeriodNs_ = nowNs - LastRetryNs_ < 2 * RetryPeriodNs_ ? std::min<int64_t>(2 * RetryPeriodNs_, cap)
-                                                             : int64_t(kRetryPeriodNs);
-  LastRetryNs_ = nowNs + RetryPeriodNs_;
+  RetryPeriodNs_ = ours && state.Pc == LastRetryPc_ ? std::min<int64_t>(2 * RetryPeriodNs_, cap)
+                                                   : int64_t(kRetryPeriodNs);
+  LastRetryPc_ = state.Pc;
   itimerspec once{};
   once.it_value.tv_nsec = long(RetryPeriodNs_);
   timer_settime(RetryTimer_, 0, &once, nullptr);

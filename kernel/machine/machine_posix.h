@@ -23,9 +23,13 @@
 // signal frame stands above a flow whose mask differs from the program's
 // normal one; a mask the flow set itself with sigprocmask is its own state
 // and changes nothing), or on an alternate signal stack; Foreign anywhere
-// else (the allocator,
-// stdio, the loader, libstdc++: they may hold locks). A deferred tick asks
-// for retries every kRetryPeriodNs until the switch can be made.
+// else (the allocator, stdio, the loader, libstdc++: they may hold locks),
+// and own code is foreign too while a foreign caller stands below it (a
+// callback). A tick that had to defer its switch from foreign code has it
+// made where the flow first returns into own code, by an execution
+// breakpoint on that return address (perf_event_open); where none can be
+// had, retries look again after kRetryPeriodNs, the period doubling while
+// the flow stands at the same instruction, up to a quarter of a tick.
 //
 // Only the machine's own timers are taken as interrupts: a signal is a tick
 // when it comes from a POSIX timer (SI_TIMER) with the tick timer's value,
@@ -56,11 +60,11 @@ namespace quorin {
 // with their stacks, small enough for the memory indicator's 7 digits.
 constexpr uint32_t kHeapBudget = 9u * 1024u * 1024u;
 
-// How soon a tick that had to defer its switch looks again. Short against
-// any tick period, so the switch comes soon after it becomes safe; long
-// against a signal's cost (a few microseconds). Retries run only while a
-// switch to another flow is due, never for a lone hog that would be chosen
-// again anyway.
+// How soon a retry first looks again after a tick had to defer its switch
+// (without a breakpoint). Short against any tick period, so the switch
+// comes soon after it becomes safe; long against a signal's cost (a few
+// microseconds). Retries run only while a switch to another flow is due,
+// never for a lone hog that would be chosen again anyway.
 constexpr long kRetryPeriodNs = 20000;
 
 class TPosixMachine final : public TMachine {
@@ -132,11 +136,12 @@ class TPosixMachine final : public TMachine {
   // interrupted (nullptr outside one).
   const void* volatile Interrupted_ = nullptr;
   // The retries' breakpoint (-1: none) and the address it is armed at (0:
-  // disarmed); the retry timer's period and when its last retry came.
+  // disarmed); the retry timer's period and where the flow stood when the
+  // last one was asked for.
   int BreakpointFd_ = -1;
   uintptr_t BreakpointAt_ = 0;
   int64_t RetryPeriodNs_ = kRetryPeriodNs;
-  int64_t LastRetryNs_ = 0;
+  uintptr_t LastRetryPc_ = 0;
   bool (*MouseProbe_)() = nullptr;
 };
 
