@@ -511,22 +511,33 @@ QUORIN_SWITCH_SECTION void OpenTickSignal() {
   posix_arch::UnblockSignals(&TimerSignalSet);
 }
 
-// An execution breakpoint of the processor's debug registers on this
-// thread, disabled until armed, whose hits come as the timer signal (with
-// the event's descriptor in si_fd). Where the system gives none (no
-// permission, no debug registers) the retries are the timer's alone.
-void TPosixMachine::OpenBreakpoint() {
+namespace {
+
+// An execution breakpoint at an address, disabled, that counts every hit
+// of user code.
+QUORIN_SWITCH_SECTION perf_event_attr BreakpointAt(uintptr_t at) {
   perf_event_attr attr{};
   attr.type = PERF_TYPE_BREAKPOINT;
   attr.size = sizeof attr;
   attr.bp_type = HW_BREAKPOINT_X;
-  attr.bp_addr = reinterpret_cast<uintptr_t>(&UseMachine);
-  attr.bp_len = posix_arch::kBreakpointLength;
+  attr.bp_addr = at;
+  attr.bp_len = sizeof(long);
   attr.sample_period = 1;
   attr.wakeup_events = 1;
   attr.disabled = 1;
   attr.exclude_kernel = 1;
   attr.exclude_hv = 1;
+  return attr;
+}
+
+}  // namespace
+
+// An execution breakpoint of the processor's debug registers on this
+// thread, disabled until armed, whose hits come as the timer signal (with
+// the event's descriptor in si_fd). Where the system gives none (no
+// permission, no debug registers) the retries are the timer's alone.
+void TPosixMachine::OpenBreakpoint() {
+  perf_event_attr attr = BreakpointAt(reinterpret_cast<uintptr_t>(&UseMachine));
   const int fd = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, PERF_FLAG_FD_CLOEXEC));
   if (fd < 0) return;
   f_owner_ex owner{F_OWNER_TID, gettid()};
@@ -540,17 +551,7 @@ void TPosixMachine::OpenBreakpoint() {
 
 QUORIN_SWITCH_SECTION bool TPosixMachine::ArmBreakpoint(uintptr_t at) {
   if (BreakpointAt_ == at) return true;
-  perf_event_attr attr{};
-  attr.type = PERF_TYPE_BREAKPOINT;
-  attr.size = sizeof attr;
-  attr.bp_type = HW_BREAKPOINT_X;
-  attr.bp_addr = at;
-  attr.bp_len = posix_arch::kBreakpointLength;
-  attr.sample_period = 1;
-  attr.wakeup_events = 1;
-  attr.disabled = 1;
-  attr.exclude_kernel = 1;
-  attr.exclude_hv = 1;
+  perf_event_attr attr = BreakpointAt(at);
   if (BreakpointAt_ != 0) ioctl(BreakpointFd_, PERF_EVENT_IOC_DISABLE, 0);
   BreakpointAt_ = 0;
   if (ioctl(BreakpointFd_, PERF_EVENT_IOC_MODIFY_ATTRIBUTES, &attr) != 0) return false;
