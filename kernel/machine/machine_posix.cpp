@@ -521,7 +521,7 @@ QUORIN_SWITCH_SECTION perf_event_attr BreakpointAt(uintptr_t at) {
   attr.size = sizeof attr;
   attr.bp_type = HW_BREAKPOINT_X;
   attr.bp_addr = at;
-  attr.bp_len = sizeof(long);
+  attr.bp_len = posix_arch::kBreakpointLength;
   attr.sample_period = 1;
   attr.wakeup_events = 1;
   attr.disabled = 1;
