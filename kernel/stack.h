@@ -62,14 +62,7 @@ class TStack {
   // A tick's signal frame and handler lie below the stack pointer it
   // interrupted: sp, and the handler's frame on this stack. The deepest of
   // each is kept; a tick on another stack or without a frame is passed over.
-  // Inline: the handler's path calls nothing outside it.
-  void NoteTick(uintptr_t sp, const void* handlerFrame) {
-    const auto* s = reinterpret_cast<const std::byte*>(sp);
-    const auto* f = static_cast<const std::byte*>(handlerFrame);
-    if (Base_ == nullptr || s < Base_ || s > Base_ + Bytes_ || f < Base_ || f >= s) return;
-    if (TickSp_ == nullptr || s < TickSp_) TickSp_ = s;
-    if (TickFloor_ == nullptr || f < TickFloor_) TickFloor_ = f;
-  }
+  void NoteTick(uintptr_t sp, const void* handlerFrame);
   // The deepest stack pointer a tick interrupted and the deepest handler
   // frame of a tick; null while no tick has landed on this stack.
   const std::byte* TickSp() const { return TickSp_; }

@@ -302,13 +302,6 @@ void TickSwitch(bool counted, trace::TWhy why) {
 
 }  // namespace
 
-// What a tick's frames take of the running process's stack is told apart
-// from what its body uses (StackFree). Runs in the timer signal's handler,
-// on the interrupted flow's stack.
-void NoteTickFrame(uintptr_t sp, const void* handlerFrame) {
-  if (CurrentProcess != nullptr) CurrentProcess->Stack.NoteTick(sp, handlerFrame);
-}
-
 // Pre-emption is deferred, never dropped: a tick that may not switch leaves
 // its switch due, and the first moment that may switch makes it. Without
 // that a flow that spends most of its time in locked sections or in the

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <utility>
 
+#include "kernel/core/dispatcher.h"
+#include "kernel/process.h"
+
 #if defined(QUORIN_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
@@ -65,6 +68,22 @@ bool TStack::Allocate(uint32_t usableBytes) {
   std::memset(Base_, kFillWord & 0xFF, Bytes_);  // the fill word's two bytes are equal
   MappedStackBytes.fetch_add(total, std::memory_order_relaxed);
   return true;
+}
+
+void TStack::NoteTick(uintptr_t sp, const void* handlerFrame) {
+  const auto* s = reinterpret_cast<const std::byte*>(sp);
+  const auto* f = static_cast<const std::byte*>(handlerFrame);
+  if (Base_ == nullptr || s < Base_ || s > Base_ + Bytes_ || f < Base_ || f >= s) return;
+  if (TickSp_ == nullptr || s < TickSp_) TickSp_ = s;
+  if (TickFloor_ == nullptr || f < TickFloor_) TickFloor_ = f;
+}
+
+// What a tick's frames take of the running process's stack is told apart
+// from what its body uses (StackFree). Runs in the timer signal's handler,
+// on the interrupted flow's stack; beside the note it makes, so that the
+// hook and the note are one call into one file.
+void NoteTickFrame(uintptr_t sp, const void* handlerFrame) {
+  if (detail::CurrentProcess != nullptr) detail::CurrentProcess->Stack.NoteTick(sp, handlerFrame);
 }
 
 void TStack::Release() {
