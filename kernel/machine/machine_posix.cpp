@@ -473,22 +473,29 @@ QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const siginfo_t* info, c
   // signal was still pending (the program did not run meanwhile).
   const uint32_t missed = info->si_overrun > 0 ? uint32_t(info->si_overrun) : 0u;
   const void* outer = Interrupted_;
+  const bool outerCalledBack = InterruptedCalledBack_;
   Interrupted_ = context;
+  const TFlowPlace place = PlaceOf(context);
+  // Asked of every tick in safe code, though the decision needs it only for
+  // one that would switch: the answer stays the same while this handler is
+  // in progress (the frames it walks lie above the context), and a flow left
+  // from inside its handler only when it was no.
+  InterruptedCalledBack_ = place == TFlowPlace::Safe && WalkFindsForeignCaller();
   if (tick)
-    TimerInterrupt(PlaceOf(context), missed);
+    TimerInterrupt(place, missed);
   else
-    RetryInterrupt(PlaceOf(context));
+    RetryInterrupt(place);
   Interrupted_ = outer;
+  InterruptedCalledBack_ = outerCalledBack;
   TickSignalClosed = 0;
 }
 
 // The walk starts at the interrupted instruction when the signal context
 // in progress lies on this stack above the caller (the tick that runs is
-// this flow's). Anywhere else (a held tick delivered as own code turns
-// interrupts on, a switch lock given up) the flow called the kernel itself:
-// inside a callback it holds its caller's locks across whatever it asked
-// for, which no tick can mend, so the answer is no.
-QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) bool TPosixMachine::CalledFromForeign() {
+// this flow's). Anywhere else the flow called the kernel itself: inside a
+// callback it holds its caller's locks across whatever it asked for, which
+// no tick can mend, so the answer is no.
+QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) bool TPosixMachine::WalkFindsForeignCaller() const {
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   // The halted UI context waits in the runtime at its own top level.
   const auto halted = reinterpret_cast<uintptr_t>(HaltFrame_);
@@ -607,6 +614,8 @@ int TPosixMachine::HandlerPathCode(const void** out, int room) {
   code[n++] = reinterpret_cast<const void*>(&MayTickSwitch);
   code[n++] = reinterpret_cast<const void*>(m.*(&TPosixMachine::OnTimerSignal));
   code[n++] = reinterpret_cast<const void*>(m.*(&TPosixMachine::PlaceOf));
+  code[n++] = reinterpret_cast<const void*>(m.*(&TPosixMachine::WalkFindsForeignCaller));
+  code[n++] = reinterpret_cast<const void*>(map.*(&TCodeMap::CallersOf));
   code[n++] = reinterpret_cast<const void*>(map.*(&TCodeMap::PlaceOf));
   code[n++] = reinterpret_cast<const void*>(map.*(&TCodeMap::OwnCode));
   code[n++] = reinterpret_cast<const void*>(map.*(&TCodeMap::RuleFor));

@@ -102,9 +102,11 @@ class TPosixMachine final : public TMachine {
   bool HasBreakpoint() const { return BreakpointFd_ >= 0; }
   // Adds the module that holds address to own code (DeclareOwnModule).
   bool AddOwnModule(const void* address);
-  // A walk of the frames below the own code the tick in progress stopped:
-  // own code called back by foreign code is foreign.
-  bool CalledFromForeign() override;
+  // Whether the own code the tick or retry in progress stopped was called
+  // back by foreign code: found by its handler together with the place
+  // (WalkFindsForeignCaller), so that the tick's decision calls nothing back
+  // in the machine.
+  bool CalledFromForeign() override { return InterruptedCalledBack_; }
   const TCodeMap& CodeMap() const { return Code_; }
   // Entry points of the code a tick runs before interrupts are off and
   // after they are on again; all must lie in the section quorin_switch.
@@ -119,6 +121,9 @@ class TPosixMachine final : public TMachine {
   void OpenBreakpoint();
   bool ArmBreakpoint(uintptr_t at);
   void DisarmBreakpoint();
+  // A walk of the frames below the own code the signal context in progress
+  // (Interrupted_) stopped: own code called back by foreign code is foreign.
+  bool WalkFindsForeignCaller() const;
 
   bool Opened_ = false;
   bool FastTimer_ = false;
@@ -135,6 +140,8 @@ class TPosixMachine final : public TMachine {
   // The signal context of the tick or retry in progress on the stack it
   // interrupted (nullptr outside one).
   const void* volatile Interrupted_ = nullptr;
+  // What WalkFindsForeignCaller found for that context (false outside one).
+  volatile bool InterruptedCalledBack_ = false;
   // The retries' breakpoint (-1: none) and the address it is armed at (0:
   // disarmed); the retry timer's period and where the flow stood when the
   // last one was asked for.
