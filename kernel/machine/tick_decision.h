@@ -1,6 +1,7 @@
 #pragma once
 // May this tick switch? The one answer to that question, and the map of the
-// program's code it rests on.
+// program's code it rests on (the map's code is the POSIX machine's, in
+// machine_posix.cpp beside the handler that reads it).
 //
 // A tick may switch away from the running flow only where a switch cannot
 // re-enter state that is not reentrant: the allocator, stdio streams, the
