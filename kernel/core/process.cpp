@@ -174,12 +174,13 @@ bool LowMemory() { return Machine().HeapLargestBlock() < kLowMemoryBytes; }
 namespace {
 
 // Room the timer handler's own calls (the machine's interrupt path, the
-// dispatcher, the walk of the frames below a flow it would switch away
-// from, the switch routine) take below the handler frame it notes. The
-// sanitizer's build lays bigger frames (the walk's readers alone take
-// about 3000 bytes there).
+// dispatcher, the walk of the frames below the own code it stopped, the
+// switch routine) take below the handler frame it notes. The
+// sanitizer's build lays bigger frames: the walk's readers alone take
+// about 3000 bytes there, and the whole path went past 3584 bytes in about
+// one run of six of the spinning-process test.
 #if defined(QUORIN_ASAN)
-constexpr uint32_t kTickHandlerRoom = 3584;
+constexpr uint32_t kTickHandlerRoom = 6144;
 #else
 constexpr uint32_t kTickHandlerRoom = 2048;
 #endif

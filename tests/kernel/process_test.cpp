@@ -88,7 +88,7 @@ TEST_F(ProcessRecord, StackFreeChargesTheBodyDownToTheDeepestTickNotItsFrames) {
       {bodyTop, bodyTop + 4000, bodyTop},  // the tick came with all in use
       // Written below the frames: the body's (the word written counts as
       // free, like the untouched ones below it).
-      {400, 400 + 3600 + 4096, 400 + 3600 + 4096 - 2},
+      {400, 400 + 3600 + 8192, 400 + 3600 + 8192 - 2},
   };
   for (const auto& c : cases) {
     TProcess* p = Build("P", 100, 200, BytesToParas(uint16_t(asked - 1)));
