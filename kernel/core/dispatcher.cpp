@@ -302,6 +302,13 @@ void TickSwitch(bool counted, trace::TWhy why) {
 
 }  // namespace
 
+QUORIN_SWITCH_SECTION TTickAnswer MayTickSwitch(TFlowPlace place, bool busyHeld, bool switchLocked) {
+  if (place == TFlowPlace::Handler) return TTickAnswer::Hold;
+  if (switchLocked) return TTickAnswer::Refuse;
+  if (busyHeld || place == TFlowPlace::Foreign) return TTickAnswer::Defer;
+  return TTickAnswer::Switch;
+}
+
 // Pre-emption is deferred, never dropped: a tick that may not switch leaves
 // its switch due, and the first moment that may switch makes it. Without
 // that a flow that spends most of its time in locked sections or in the

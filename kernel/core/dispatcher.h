@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kernel/dispatcher.h"
+#include "kernel/machine/machine.h"
 
 namespace quorin {
 
@@ -50,9 +51,35 @@ void TakeDueSwitch();
 // makes the due switch when the interrupted flow now stands where it may
 // switch, else asks for another retry.
 void RetryTick();
+enum class TTickAnswer : uint8_t {
+  Switch,  // the tick may switch right here
+  // Count the tick against the running flow (its time limit runs on) and
+  // leave its switch due: it is made at the first moment that answers Switch.
+  // (A tick whose choice would be the running flow itself switches nothing;
+  // the dispatcher carries it out at once.)
+  Defer,
+  // The flow holds its switch lock: the tick is not counted against it, and
+  // the switch is due when the lock is given up.
+  Refuse,
+  Hold,  // the tick switches nothing and counts nothing against the flow
+};
+
+// The decision. place: where the flow stood; busyHeld: the machine's busy
+// count or held busy word is raised; switchLocked: the running flow (process
+// or UI context) holds its switch lock. The handler path always holds; the
+// switch lock comes next (ticks under it are never counted); foreign code
+// and a raised busy count defer; everything else switches.
+TTickAnswer MayTickSwitch(TFlowPlace place, bool busyHeld, bool switchLocked);
+
 // The machine's frame hook (TMachine::SetFrameHook): notes on the running
-// process's stack where a timer signal's frames lie.
-void NoteTickFrame(uintptr_t sp, const void* handlerFrame);
+// process's stack where a timer signal's frames lie, and answers the bottom
+// of the running flow's stack (RunningFlowBase).
+uintptr_t NoteTickFrame(uintptr_t sp, const void* handlerFrame);
+// The bottom of the running flow's stack: its process's stack top, or where
+// the UI context entered the kernel (SetMainFlowBase, from KernelInit). The
+// machine's flow base finder (TMachine::SetFlowBaseFinder).
+uintptr_t RunningFlowBase();
+void SetMainFlowBase(uintptr_t base);
 // The yield and dispatch entries behind Yield and DispatchNext.
 void YieldEntry();
 void DispatchNextEntry();

@@ -73,28 +73,13 @@ void SyncSecond() {
   TicksThisSecond = 0;
 }
 
-namespace {
-
-// Where the UI context entered the kernel: the frames of KernelInit's
-// callers are the program's frame around the kernel, not the UI context's
-// own calls, and the walk for callbacks stops there.
-uintptr_t MainFlowBase = 0;
-
-// The bottom of the running flow's stack (asked by the tick).
-QUORIN_SWITCH_SECTION uintptr_t RunningFlowBase() {
-  const TProcess* p = CurrentProcess;
-  return p != nullptr ? reinterpret_cast<uintptr_t>(p->Stack.Top()) : MainFlowBase;
-}
-
-}  // namespace
-
 void KernelInit(uint8_t mode, uint16_t hz) {
   if (Running) return;
   BindSwitchToThread();
   TMachine& m = Machine();
   m.Open();
   m.SetFaultLocator(&LocateStackFault);
-  MainFlowBase = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  SetMainFlowBase(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
   m.SetFlowBaseFinder(&RunningFlowBase);
   m.SetTimerDivisor(kStandardDivisor);
   SwitchMode = mode <= smForce ? mode : smPseudo;

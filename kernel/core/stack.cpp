@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kernel/core/dispatcher.h"
+#include "kernel/machine/tick_decision.h"
 #include "kernel/process.h"
 
 #if defined(QUORIN_ASAN)
@@ -78,12 +79,31 @@ void TStack::NoteTick(uintptr_t sp, const void* handlerFrame) {
   if (TickFloor_ == nullptr || f < TickFloor_) TickFloor_ = f;
 }
 
+namespace {
+
+// Where the UI context entered the kernel: the frames of KernelInit's
+// callers are the program's frame around the kernel, not the UI context's
+// own calls, and the walk for callbacks stops there.
+uintptr_t MainFlowBase = 0;
+
+}  // namespace
+
+void SetMainFlowBase(uintptr_t base) { MainFlowBase = base; }
+
+QUORIN_SWITCH_SECTION uintptr_t RunningFlowBase() {
+  const TProcess* p = detail::CurrentProcess;
+  return p != nullptr ? reinterpret_cast<uintptr_t>(p->Stack.Top()) : MainFlowBase;
+}
+
 // What a tick's frames take of the running process's stack is told apart
 // from what its body uses (StackFree). Runs in the timer signal's handler,
-// on the interrupted flow's stack; beside the note it makes, so that the
-// hook and the note are one call into one file.
-void NoteTickFrame(uintptr_t sp, const void* handlerFrame) {
-  if (detail::CurrentProcess != nullptr) detail::CurrentProcess->Stack.NoteTick(sp, handlerFrame);
+// on the interrupted flow's stack; beside the note it makes and the stack
+// bottom it answers, so that the hook is one call into one file.
+uintptr_t NoteTickFrame(uintptr_t sp, const void* handlerFrame) {
+  TProcess* p = detail::CurrentProcess;
+  if (p == nullptr) return MainFlowBase;
+  p->Stack.NoteTick(sp, handlerFrame);
+  return reinterpret_cast<uintptr_t>(p->Stack.Top());
 }
 
 void TStack::Release() {

@@ -144,8 +144,10 @@ class TMachine {
   TFlowPlace InterruptedPlace() const { return Place_; }
   // Called for every signal of the machine's timers, held or not, with the
   // stack pointer it interrupted and its handler's frame: the signal's frame
-  // lies between the two, on the running flow's stack.
-  using TFrameHook = void (*)(uintptr_t sp, const void* handlerFrame);
+  // lies between the two, on the running flow's stack. Answers the bottom of
+  // the running flow's stack, as the flow base finder below would, so that
+  // one call into the kernel serves the signal. Must be async-signal-safe.
+  using TFrameHook = uintptr_t (*)(uintptr_t sp, const void* handlerFrame);
   void SetFrameHook(TFrameHook h) { FrameHook_ = h; }
   // Whether own code that the interrupt in progress stopped was called back
   // by foreign code that may hold a lock: asked only when a tick or retry

@@ -466,9 +466,11 @@ QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const siginfo_t* info, c
     return;  // sent by someone, not by the machine's timers
   }
   TickSignalClosed = 1;
-  if (FrameHook_ != nullptr)
-    FrameHook_(uintptr_t(posix_arch::InterruptedSp(*static_cast<const ucontext_t*>(context))),
-               __builtin_frame_address(0));
+  const uintptr_t base =
+      FrameHook_ != nullptr
+          ? FrameHook_(uintptr_t(posix_arch::InterruptedSp(*static_cast<const ucontext_t*>(context))),
+                       __builtin_frame_address(0))
+          : (FlowBase_ != nullptr ? FlowBase_() : 0);
   // The timer's overrun: the expirations it could not signal while its last
   // signal was still pending (the program did not run meanwhile).
   const uint32_t missed = info->si_overrun > 0 ? uint32_t(info->si_overrun) : 0u;
@@ -480,7 +482,7 @@ QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const siginfo_t* info, c
   // one that would switch: the answer stays the same while this handler is
   // in progress (the frames it walks lie above the context), and a flow left
   // from inside its handler only when it was no.
-  InterruptedCalledBack_ = place == TFlowPlace::Safe && WalkFindsForeignCaller();
+  InterruptedCalledBack_ = place == TFlowPlace::Safe && WalkFindsForeignCaller(base);
   if (tick)
     TimerInterrupt(place, missed);
   else
@@ -495,14 +497,13 @@ QUORIN_SWITCH_SECTION void TPosixMachine::OnTimerSignal(const siginfo_t* info, c
 // this flow's). Anywhere else the flow called the kernel itself: inside a
 // callback it holds its caller's locks across whatever it asked for, which
 // no tick can mend, so the answer is no.
-QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) bool TPosixMachine::WalkFindsForeignCaller() const {
+QUORIN_SWITCH_SECTION __attribute__((no_sanitize("address"))) bool TPosixMachine::WalkFindsForeignCaller(uintptr_t base) const {
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   // The halted UI context waits in the runtime at its own top level.
   const auto halted = reinterpret_cast<uintptr_t>(HaltFrame_);
   if (halted != 0 && here < halted && halted - here < uintptr_t(kHaltZone)) return false;
   const auto* uc = static_cast<const ucontext_t*>(Interrupted_);
   const auto at = reinterpret_cast<uintptr_t>(uc);
-  const uintptr_t base = FlowBase_ != nullptr ? FlowBase_() : 0;
   if (uc == nullptr || at < here || at >= base) return false;
   const TInterruptedState state = posix_arch::InterruptedState(*uc);
   TInterruptedState own;
@@ -611,7 +612,6 @@ int TPosixMachine::HandlerPathCode(const void** out, int room) {
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
   // Member functions by address (a GCC extension, here only to check them).
   code[n++] = reinterpret_cast<const void*>(&TimerSignalHandler);
-  code[n++] = reinterpret_cast<const void*>(&MayTickSwitch);
   code[n++] = reinterpret_cast<const void*>(m.*(&TPosixMachine::OnTimerSignal));
   code[n++] = reinterpret_cast<const void*>(m.*(&TPosixMachine::PlaceOf));
   code[n++] = reinterpret_cast<const void*>(m.*(&TPosixMachine::WalkFindsForeignCaller));

@@ -123,7 +123,8 @@ class TPosixMachine final : public TMachine {
   void DisarmBreakpoint();
   // A walk of the frames below the own code the signal context in progress
   // (Interrupted_) stopped: own code called back by foreign code is foreign.
-  bool WalkFindsForeignCaller() const;
+  // base: the bottom of the running flow's stack, where the walk stops.
+  bool WalkFindsForeignCaller(uintptr_t base) const;
 
   bool Opened_ = false;
   bool FastTimer_ = false;

@@ -21,11 +21,5 @@ const char* const kReentrantRoutines[] = {
 };
 const std::size_t kReentrantRoutineCount = sizeof kReentrantRoutines / sizeof kReentrantRoutines[0];
 
-QUORIN_SWITCH_SECTION TTickAnswer MayTickSwitch(TFlowPlace place, bool busyHeld, bool switchLocked) {
-  if (place == TFlowPlace::Handler) return TTickAnswer::Hold;
-  if (switchLocked) return TTickAnswer::Refuse;
-  if (busyHeld || place == TFlowPlace::Foreign) return TTickAnswer::Defer;
-  return TTickAnswer::Switch;
-}
 
 }  // namespace quorin

@@ -1,16 +1,16 @@
 #pragma once
-// May this tick switch? The one answer to that question, and the map of the
-// program's code it rests on (the map's code is the POSIX machine's, in
-// machine_posix.cpp beside the handler that reads it).
+// Where did the tick find the flow? The map of the program's code that tells
+// own code, foreign code and the handler path apart (the map's code is the
+// POSIX machine's, in machine_posix.cpp beside the handler that reads it).
 //
 // A tick may switch away from the running flow only where a switch cannot
 // re-enter state that is not reentrant: the allocator, stdio streams, the
 // locale, the dynamic linker, the terminal library, the C++ runtime's
 // allocation and exception paths. The machine tells where the interrupted
-// flow stood (TFlowPlace); MayTickSwitch turns that, the machine's busy count
-// and the running flow's switch lock into what the tick does (TTickAnswer).
-// The dispatcher asks it at every tick, at every retry and when a switch
-// lock is given up; nothing else decides.
+// flow stood (TFlowPlace); the dispatcher's MayTickSwitch (core/dispatcher.h)
+// turns that, the machine's busy count and the running flow's switch lock
+// into what the tick does. The dispatcher asks it at every tick, at every
+// retry and when a switch lock is given up; nothing else decides.
 //
 // How a flow in foreign code is still pre-empted: the memory, string and
 // maths routines of the runtime hold no state, so a tick in one that own
@@ -31,25 +31,6 @@
 
 namespace quorin {
 
-enum class TTickAnswer : uint8_t {
-  Switch,  // the tick may switch right here
-  // Count the tick against the running flow (its time limit runs on) and
-  // leave its switch due: it is made at the first moment that answers Switch.
-  // (A tick whose choice would be the running flow itself switches nothing;
-  // the dispatcher carries it out at once.)
-  Defer,
-  // The flow holds its switch lock: the tick is not counted against it, and
-  // the switch is due when the lock is given up.
-  Refuse,
-  Hold,  // the tick switches nothing and counts nothing against the flow
-};
-
-// The decision. place: where the flow stood; busyHeld: the machine's busy
-// count or held busy word is raised; switchLocked: the running flow (process
-// or UI context) holds its switch lock. The handler path always holds; the
-// switch lock comes next (ticks under it are never counted); foreign code
-// and a raised busy count defer; everything else switches.
-TTickAnswer MayTickSwitch(TFlowPlace place, bool busyHeld, bool switchLocked);
 
 // What the signal context shows of the interrupted flow.
 struct TInterruptedState {
