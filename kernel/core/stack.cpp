@@ -100,10 +100,8 @@ QUORIN_SWITCH_SECTION uintptr_t RunningFlowBase() {
 // on the interrupted flow's stack; beside the note it makes and the stack
 // bottom it answers, so that the hook is one call into one file.
 uintptr_t NoteTickFrame(uintptr_t sp, const void* handlerFrame) {
-  TProcess* p = detail::CurrentProcess;
-  if (p == nullptr) return MainFlowBase;
-  p->Stack.NoteTick(sp, handlerFrame);
-  return reinterpret_cast<uintptr_t>(p->Stack.Top());
+  if (detail::CurrentProcess != nullptr) detail::CurrentProcess->Stack.NoteTick(sp, handlerFrame);
+  return RunningFlowBase();
 }
 
 void TStack::Release() {
